@@ -17,7 +17,7 @@ void ZSliderNode::set_limits(int default_v, int min_v, int max_v)
 
 void ZSliderNode::set_value(int v, unsigned stamp)
 {
-    value = std::clamp(v, min_value, max_value);
+    value = v;
     timestamp = stamp;
 }
 

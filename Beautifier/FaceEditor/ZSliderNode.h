@@ -31,7 +31,10 @@ public:
     int inq_max_value() const { return max_value; }
     int inq_min_value() const { return min_value; }
     unsigned inq_timestamp() const { return timestamp; }
-    // Limited to the range.
+    // The value as given, also beyond the range: the range is the track a
+    // control shows by default, and some controls ask for more (the face
+    // section's smile takes up to three times its largest value), which a
+    // stored face keeps.
     void set_value(int v, unsigned stamp = 0);
     // New default and range (as the constructor), the value back to the
     // default.

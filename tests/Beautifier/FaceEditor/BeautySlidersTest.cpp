@@ -179,8 +179,9 @@ TEST(BeautySliders, LoadSlidersHonoursTheSkipOptions)
         std::vector<std::pair<int, int>> after;
     };
     const std::vector<Case> cases = {
-        {false, false, false, {{1257, 40}, {1001, 7}, {1259, -100}, {1801, 12}, {1967, -30}, {1974, 55}}},
-        {true, false, false, {{1257, 40}, {1001, 7}, {1259, -100}, {1801, 12}, {1967, 0}, {1974, 55}}},
+        // A value beyond a slider's range reads as it was stored.
+        {false, false, false, {{1257, 40}, {1001, 7}, {1259, -250}, {1801, 12}, {1967, -30}, {1974, 55}}},
+        {true, false, false, {{1257, 40}, {1001, 7}, {1259, -250}, {1801, 12}, {1967, 0}, {1974, 55}}},
         {false, true, true, {{1257, 0}, {1001, 7}, {1259, 0}, {1801, 0}, {1967, -30}, {1974, 55}}},
         {true, true, true, {{1257, 0}, {1001, 7}, {1259, 0}, {1801, 0}, {1967, 0}, {1974, 55}}},
     };

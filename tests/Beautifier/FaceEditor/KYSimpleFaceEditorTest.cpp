@@ -4,6 +4,7 @@
 #include "Beautifier/Engine/B3BandRenderer.h"
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
 #include "Beautifier/FaceEditor/ZSectionNode.h"
+#include "Beautifier/FaceEditor/ZSliderNode.h"
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 #include "Beautifier/Makeup/FindPointName.h"
 #include "Beautifier/MarkupData.h"
@@ -176,7 +177,8 @@ TEST(KYSimpleFaceEditor, FacesPointsAndSliders)
     EXPECT_EQ(session.inq_beauty_sliders()->find_slider_with_id(1254)->inq_value(), 31);
     EXPECT_EQ(editor.inq_slider_value(777), 0) << "no value and no node";
     EXPECT_TRUE(editor.set_slider_value(1254, 250, 0));
-    EXPECT_EQ(editor.inq_slider_value(1254), 100) << "limited to the node's range";
+    EXPECT_EQ(editor.inq_slider_value(1254), 250) << "kept beyond the node's range";
+    EXPECT_EQ(session.inq_beauty_sliders()->find_slider_with_id(1254)->inq_value(), 250);
     EXPECT_EQ(session.inq_beauty_sliders()->find_node_with_id(9999), nullptr);
 
     const Face expected = make_face(10, 10, 1);
@@ -1545,6 +1547,142 @@ TEST(KYSimpleFaceEditor, RenderAskedAgainIsTheSame)
             EXPECT_EQ(differing(*back, *plain), 0) << "at the default, render " << k;
         }
     }
+}
+
+// A control or a named point set back in one step gives the picture back:
+// on astronaut.png's found face "smile" jumps from its end to its default
+// (after a climb to the end in steps, as a drag makes it, and straight from
+// the default), and the chin moved down 30 pixels goes back to where it
+// was; each render at the default equals the render before the change
+// byte for byte, while the changed render differs from it over the box.
+TEST(KYSimpleFaceEditor, ChangeSetBackInOneStepGivesThePictureBack)
+{
+    FoundAstronaut a;
+    a.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor& editor = *a.editor;
+    const ZIntRect box = a.box;
+    // Pixels of the face box with a channel more than `levels` apart.
+    auto differing = [&](const ZGeneralPixelMap& p, const ZGeneralPixelMap& q, int levels) {
+        long long n = 0;
+        for (int y = 0; y < box.inq_height(); ++y)
+            for (int x = 0; x < box.inq_width(); ++x) {
+                bool apart = false;
+                for (int c = 0; c < 3; ++c)
+                    apart |= std::abs(int(p.inq_row(y)[4 * x + c]) - int(q.inq_row(y)[4 * x + c])) > levels;
+                n += apart;
+            }
+        return n;
+    };
+    const std::shared_ptr<ZGeneralPixelMap> plain = a.render(box);
+    ASSERT_NE(plain, nullptr);
+    const int smile = 1801;
+    // The changes render with the effects, or as the face section draws a
+    // shape control: the shape alone.
+    for (const bool climb : {false, true})
+    for (const bool effects : {true, false}) {
+        SCOPED_TRACE(climb ? "smile climbed to its end in steps" : "smile set to its end at once");
+        SCOPED_TRACE(effects ? "with the effects" : "the shape alone");
+        auto render = [&]() {
+            ZIntRect rect = box;
+            return editor.render(rect, 0, effects, false, -1);
+        };
+        if (climb)
+            for (int v = 10; v < 100; v += 10) {
+                ASSERT_TRUE(editor.set_slider_value(smile, v, 0));
+                ASSERT_NE(render(), nullptr);
+            }
+        ASSERT_TRUE(editor.set_slider_value(smile, 100, 0));
+        const std::shared_ptr<ZGeneralPixelMap> top = render();
+        ASSERT_NE(top, nullptr);
+        EXPECT_GT(differing(*top, *plain, 8), 1000) << "the smile changes the face";
+        ASSERT_TRUE(editor.set_slider_value(smile, 0, 0));
+        const std::shared_ptr<ZGeneralPixelMap> back = render();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(differing(*back, *plain, 8), 0) << "pixels more than 8 levels apart";
+        EXPECT_EQ(differing(*back, *plain, 0), 0) << "pixels apart at all";
+    }
+    {
+        SCOPED_TRACE("chin moved down 30 pixels and back, the skin smoothed");
+        ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+        const std::shared_ptr<ZGeneralPixelMap> smoothed = a.render(box);
+        ASSERT_NE(smoothed, nullptr);
+        const ZVector2 chin = editor.inq_point_position(KYSimpleFaceEditor::chin);
+        editor.set_point_position(KYSimpleFaceEditor::chin, ZVector2(chin.x, chin.y - 30), true);
+        const std::shared_ptr<ZGeneralPixelMap> moved = a.render(box);
+        ASSERT_NE(moved, nullptr);
+        std::printf("[ figures  ] astronaut.png chin moved 30 pixels, the skin smoothed: %lld pixels more than 8 "
+                    "levels apart\n", differing(*moved, *smoothed, 8));
+        editor.set_point_position(KYSimpleFaceEditor::chin, chin, true);
+        const std::shared_ptr<ZGeneralPixelMap> back = a.render(box);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(differing(*back, *smoothed, 8), 0) << "pixels more than 8 levels apart";
+    }
+}
+
+// "smile" takes values up to three times its largest one (the face section's
+// track reaches that far): on astronaut.png's found face the top of that
+// track moves more of the face, and further, than a third of it (the
+// largest value), and a face stored with it reads back the same value.
+TEST(KYSimpleFaceEditor, SmileBeyondItsLargestValueSmilesMore)
+{
+    FoundAstronaut a;
+    a.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor& editor = *a.editor;
+    const ZIntRect box = a.box;
+    const int smile = 1801;
+    const ZSliderNode* node = editor.inq_session().inq_beauty_sliders()->find_slider_with_id(smile);
+    ASSERT_NE(node, nullptr);
+    const int largest = node->inq_max_value();
+    ASSERT_GT(largest, 0);
+    // Pixels of the box with a channel more than 8 levels from the render
+    // at the default, and the sum of the channels' differences.
+    const std::shared_ptr<ZGeneralPixelMap> plain = a.render(box);
+    ASSERT_NE(plain, nullptr);
+    auto change = [&](const ZGeneralPixelMap& p, long long* total) {
+        long long n = 0;
+        *total = 0;
+        for (int y = 0; y < box.inq_height(); ++y)
+            for (int x = 0; x < box.inq_width(); ++x) {
+                bool apart = false;
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(p.inq_row(y)[4 * x + c]) - int(plain->inq_row(y)[4 * x + c]));
+                    apart |= d > 8;
+                    *total += d;
+                }
+                n += apart;
+            }
+        return n;
+    };
+    long long third_total = 0, top_total = 0;
+    ASSERT_TRUE(editor.set_slider_value(smile, largest, 0));
+    EXPECT_EQ(editor.inq_slider_value(smile), largest);
+    const std::shared_ptr<ZGeneralPixelMap> third = a.render(box);
+    ASSERT_NE(third, nullptr);
+    const long long third_pixels = change(*third, &third_total);
+    ASSERT_TRUE(editor.set_slider_value(smile, 3 * largest, 0));
+    EXPECT_EQ(editor.inq_slider_value(smile), 3 * largest);
+    const std::shared_ptr<ZGeneralPixelMap> top = a.render(box);
+    ASSERT_NE(top, nullptr);
+    const long long top_pixels = change(*top, &top_total);
+    std::printf("[ figures  ] astronaut.png smile at %d: %lld pixels more than 8 levels apart (%lld levels in all); "
+                "at %d: %lld (%lld)\n",
+                largest, third_pixels, third_total, 3 * largest, top_pixels, top_total);
+    EXPECT_GT(third_pixels, 0);
+    EXPECT_GT(top_pixels, third_pixels);
+    EXPECT_GT(2 * top_total, 3 * third_total);
+    EXPECT_GT(2 * top_pixels, 3 * third_pixels);
+
+    ZData stored;
+    editor.store(&stored);
+    KYSimpleFaceEditor copy(beautyculture_western);
+    ASSERT_TRUE(copy.load(stored));
+    ASSERT_EQ(copy.inq_no_faces(), 1);
+    EXPECT_EQ(copy.inq_slider_value(smile), 3 * largest);
+    EXPECT_EQ(copy.inq_face(0)->slider_values.at(smile), 3 * largest);
 }
 
 // Smokey eyes at their end (the makeup set's eye shadows: band 0 draws the

@@ -9,9 +9,13 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Project/BodyModelProject.h"
+#include "BodySculpting/Project/ImageData.h"
 #include "HLXFaceLib/Detection/VMultiViewFaceDLib.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "ZLibrary/Image/ZMipMap.h"
+#include "tests/Beautifier/RealFaceEngineSupport.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 
@@ -19,6 +23,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace BodySculpting;
 using HLXVisionLib::VPoint2D;
@@ -75,5 +80,77 @@ TEST(FaceManipulatorFinder, AstronautFaceFoundAtItsMarks)
         if (p.checked) {
             EXPECT_LT(e, 0.1) << p.point;
         }
+    }
+}
+
+// On astronaut.png's found face, a change set back in one step gives the
+// retextured picture back: "smile" at its end then at its default, and the
+// chin moved down 30 pixels then back; each render at the default equals,
+// over the face region, the render before the change.
+TEST(FaceManipulatorFinder, ChangeSetBackGivesTheRenderedPictureBack)
+{
+    REQUIRE_FACE_CLASS_MODELS();
+    const std::string missing = realface::missing_data(kytest::data_dir());
+    KYTEST_REQUIRE(missing.empty(), missing);
+    realface::HairOff hair_off;  // as the program runs the engine
+    realface::AppFolder app{kytest::data_dir()};
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    const HLXVisionLib::VImage image(bgr, true);
+    auto project = std::make_unique<BodyModelProject>(image);
+    auto person = bodytest::standing_model_at(0.0);
+    ASSERT_TRUE(project->add_new_body(person.get()));
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
+    const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
+    ASSERT_EQ(faces.size(), 1u);
+    project->inq_body_model(0)->inq_face()->set_face(faces[0]);
+    KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
+    ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+    FaceManipulator manipulator(project.get());
+    ASSERT_TRUE(manipulator.init());
+    manipulator.find_all_face_points();
+    ASSERT_EQ(manipulator.inq_face_editor()->inq_no_faces(), 1);
+
+    ImageData* data = project->inq_image_data();
+    // The retextured picture after a render, and the pixels more than eight
+    // levels apart between two such pictures over the whole photograph.
+    auto render = [&]() {
+        manipulator.render(HLXVisionLib::VRect(), 0);
+        return ZGeneralPixelMap(*data->inq_p_retextured_mipmap()->inq_pixmap(0));
+    };
+    auto apart = [](const ZGeneralPixelMap& p, const ZGeneralPixelMap& q) {
+        long long n = 0;
+        for (int y = 0; y < p.inq_height(); ++y)
+            for (int x = 0; x < p.inq_width(); ++x) {
+                bool far = false;
+                for (int c = 0; c < 3; ++c)
+                    far |= std::abs(int(p.inq_row(y)[4 * x + c]) - int(q.inq_row(y)[4 * x + c])) > 8;
+                n += far;
+            }
+        return n;
+    };
+    const ZGeneralPixelMap plain = render();
+    ASSERT_FALSE(manipulator.inq_face_region(0).inq_is_empty());
+    ASSERT_TRUE(manipulator.inq_face_editor()->inq_engine_holds_current_face());
+    {
+        SCOPED_TRACE("smile");
+        manipulator.set_slider_value(0, 1801, manipulator.inq_slider_max(1801));
+        const ZGeneralPixelMap top = render();
+        EXPECT_GT(apart(top, plain), 1000) << "the smile changes the face";
+        manipulator.set_slider_value(0, 1801, manipulator.inq_default_slider_value(1801));
+        const ZGeneralPixelMap back = render();
+        EXPECT_EQ(apart(back, plain), 0);
+    }
+    {
+        SCOPED_TRACE("chin");
+        const VPoint2D chin = manipulator.inq_point_position(KYSimpleFaceEditor::chin);
+        manipulator.set_point_position(KYSimpleFaceEditor::chin, VPoint2D(chin.x, chin.y + 30), true);
+        const ZGeneralPixelMap moved = render();
+        std::printf("[ figures  ] astronaut.png chin moved 30 pixels through the face bridge: %lld pixels apart\n",
+                    apart(moved, plain));
+        manipulator.set_point_position(KYSimpleFaceEditor::chin, chin, true);
+        const ZGeneralPixelMap back = render();
+        EXPECT_EQ(apart(back, plain), 0);
     }
 }

@@ -39,6 +39,7 @@
 #include <QUndoStack>
 
 #include <cmath>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -226,6 +227,42 @@ TEST(KYBodyModeEditFaceTest, EngineValuesOfQmlPositions)
     modetest::WarningRecorder warnings;
     EXPECT_EQ(s.mode->inq_transform_slider_value(1961, std::nan("")), 20);
     EXPECT_EQ(warnings.count("position is not a number"), 1);
+}
+
+// A slider's position goes through the manipulator to the control and
+// comes back as the position the handle shows, over the whole track: for
+// smile, whose track ends at three times its largest value, too. An undo
+// gives the value before the drag back.
+TEST(KYBodyModeEditFaceTest, SliderPositionsComeBackOverTheWholeTrack)
+{
+    FaceScene s;
+    ASSERT_NE(s.mode, nullptr);
+    std::map<QString, double> shown;
+    QObject::connect(s.mode, &KYBodyModeEditFace::setSlider, s.mode,
+                     [&](QString name, double value) { shown[name] = value; });
+    for (const Control& c : controls) {
+        if (c.id == 1961)
+            continue;  // the group header follows the sliders below it
+        SCOPED_TRACE(c.name);
+        const int top = c.id == 1801 ? 3 * c.max : c.max;
+        for (double v : {1.0, 1.0 / 3.0, 0.9, 0.0}) {
+            s.mode->slider_changed(QString::fromLatin1(c.name), v);
+            const int asked = static_cast<int>(std::trunc((top - c.min) * v + c.min));
+            EXPECT_EQ(s.manipulator->inq_slider_value(c.id), asked) << v;
+            EXPECT_EQ(s.mode->inq_ky_slider_value(c.id), asked) << v;
+            EXPECT_NEAR(s.mode->inq_normalised_slider_value(c.id), double(asked - c.min) / (top - c.min), 1e-12)
+                << v;
+            ASSERT_EQ(shown.count(QString::fromLatin1(c.name)), 1u);
+            EXPECT_NEAR(shown[QString::fromLatin1(c.name)], double(asked - c.min) / (top - c.min), 1e-12) << v;
+        }
+    }
+    s.mode->slider_changed(QStringLiteral("smile"), 1.0 / 3.0);
+    s.stack()->clear();
+    s.mode->slider_changed(QStringLiteral("smile"), 1.0);
+    EXPECT_EQ(s.mode->inq_ky_slider_value(1801), 900);
+    EXPECT_NEAR(s.mode->inq_normalised_slider_value(1801), 1.0, 1e-12);
+    s.stack()->undo();
+    EXPECT_EQ(s.mode->inq_ky_slider_value(1801), 300);
 }
 
 TEST(KYBodyModeEditFaceTest, SliderDragsMergeAndEchoesPushNothing)
