@@ -1578,10 +1578,23 @@ TEST(KYSimpleFaceEditor, ChangeSetBackInOneStepGivesThePictureBack)
     const std::shared_ptr<ZGeneralPixelMap> plain = a.render(box);
     ASSERT_NE(plain, nullptr);
     const int smile = 1801;
-    // The changes render with the effects, or as the face section draws a
-    // shape control: the shape alone.
-    for (const bool climb : {false, true})
-    for (const bool effects : {true, false}) {
+    // The smile's end is its largest value or the end of the face section's
+    // track (three times it); the changes render with the effects, or as
+    // the face section draws a shape control: the shape alone.
+    struct Way
+    {
+        int end;
+        bool climb, effects;
+    };
+    std::vector<Way> ways;
+    for (const int end : {100, 300})
+        for (const bool climb : {false, true})
+            for (const bool effects : {true, false})
+                ways.push_back({end, climb, effects});
+    for (const Way& way : ways) {
+        const int end = way.end;
+        const bool climb = way.climb, effects = way.effects;
+        SCOPED_TRACE(end);
         SCOPED_TRACE(climb ? "smile climbed to its end in steps" : "smile set to its end at once");
         SCOPED_TRACE(effects ? "with the effects" : "the shape alone");
         auto render = [&]() {
@@ -1589,11 +1602,11 @@ TEST(KYSimpleFaceEditor, ChangeSetBackInOneStepGivesThePictureBack)
             return editor.render(rect, 0, effects, false, -1);
         };
         if (climb)
-            for (int v = 10; v < 100; v += 10) {
+            for (int v = end / 10; v < end; v += end / 10) {
                 ASSERT_TRUE(editor.set_slider_value(smile, v, 0));
                 ASSERT_NE(render(), nullptr);
             }
-        ASSERT_TRUE(editor.set_slider_value(smile, 100, 0));
+        ASSERT_TRUE(editor.set_slider_value(smile, end, 0));
         const std::shared_ptr<ZGeneralPixelMap> top = render();
         ASSERT_NE(top, nullptr);
         EXPECT_GT(differing(*top, *plain, 8), 1000) << "the smile changes the face";
