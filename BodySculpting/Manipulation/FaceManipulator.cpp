@@ -455,13 +455,19 @@ void FaceManipulator::render_full()
             continue;
         ZIntRect r = region.to_z_int_rect(h);
         std::shared_ptr<ZGeneralPixelMap> rendered;
+        bool moved = false;
         {
             QMutexLocker lock(&mutex);
-            if (face_editor)
+            if (face_editor) {
+                const std::vector<ZVector2> before = face_editor->inq_warped_points(final_points);
                 rendered = face_editor->render(r, 0, true, false, -1);
+                moved = face_editor->inq_warped_points(final_points) != before;
+            }
         }
         if (rendered && data->inq_p_retextured_image())
             paste_opaque(*rendered, r, data->inq_p_retextured_image());
+        if (moved)
+            emit warped_ky_points_changed();
     }
 }
 
@@ -486,13 +492,23 @@ VRect FaceManipulator::render(const VRect& view, int person)
         !region.inq_is_empty()) {
         ZIntRect r = region.to_z_int_rect(image_height());
         std::shared_ptr<ZGeneralPixelMap> rendered;
+        bool moved = false;
         {
             QMutexLocker lock(&mutex);
-            if (face_editor)
+            if (face_editor) {
+                const std::vector<ZVector2> before = face_editor->inq_warped_points(final_points);
                 rendered = face_editor->render(r, 0, effects, false, -1);
+                moved = face_editor->inq_warped_points(final_points) != before;
+            }
         }
         if (rendered)
             paste_opaque(*rendered, r, level0);
+        // The warped points are those of the editor's last render: a change
+        // announced them before this render took the new values, so whoever
+        // warps with them would keep the old ones (a smile set back in one
+        // step kept its mesh).
+        if (moved)
+            emit warped_ky_points_changed();
     }
     return region;
 }

@@ -4,6 +4,7 @@
 // body model its feature points, and puts the named points near the marks
 // placed by eye.
 #include "BodySculpting/Manipulation/FaceManipulator.h"
+#include "BodySculpting/Manipulation/ImageManipulator.h"
 
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 #include "BodySculpting/Model/BodyModel.h"
@@ -135,7 +136,7 @@ TEST(FaceManipulatorFinder, ChangeSetBackGivesTheRenderedPictureBack)
     ASSERT_TRUE(manipulator.inq_face_editor()->inq_engine_holds_current_face());
     {
         SCOPED_TRACE("smile");
-        manipulator.set_slider_value(0, 1801, manipulator.inq_slider_max(1801));
+        manipulator.set_slider_value(0, 1801, 3 * manipulator.inq_slider_max(1801));
         const ZGeneralPixelMap top = render();
         EXPECT_GT(apart(top, plain), 1000) << "the smile changes the face";
         manipulator.set_slider_value(0, 1801, manipulator.inq_default_slider_value(1801));
@@ -153,4 +154,69 @@ TEST(FaceManipulatorFinder, ChangeSetBackGivesTheRenderedPictureBack)
         const ZGeneralPixelMap back = render();
         EXPECT_EQ(apart(back, plain), 0);
     }
+}
+
+// The same through the display: the image manipulator's face effects into
+// the warped display image of the whole photograph, smile at the end of the
+// face section's track and then at its default in one step, against the
+// display before. The display warps the face with the face editor's warped
+// points, which must be those of the render just made, not of the one
+// before it.
+TEST(FaceManipulatorFinder, SmileSetBackGivesTheDisplayBack)
+{
+    REQUIRE_FACE_CLASS_MODELS();
+    const std::string missing = realface::missing_data(kytest::data_dir());
+    KYTEST_REQUIRE(missing.empty(), missing);
+    realface::HairOff hair_off;
+    realface::AppFolder app{kytest::data_dir()};
+    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
+    const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    const HLXVisionLib::VImage image(bgr, true);
+    auto project = std::make_unique<BodyModelProject>(image);
+    auto person = bodytest::standing_model_at(0.0);
+    ASSERT_TRUE(project->add_new_body(person.get()));
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
+    const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
+    ASSERT_EQ(faces.size(), 1u);
+    project->inq_body_model(0)->inq_face()->set_face(faces[0]);
+    KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
+    ImageManipulator im(project.get());
+    FaceManipulator* manipulator = im.inq_face_manipulator();
+    ASSERT_NE(manipulator, nullptr);
+    manipulator->find_all_face_points();
+    ASSERT_EQ(manipulator->inq_face_editor()->inq_no_faces(), 1);
+    ImageData* data = project->inq_image_data();
+    const HLXVisionLib::VRect view = data->inq_original_image_rect();
+    const HLXVisionLib::VRect display(view.center, view.width, view.height, 0.0);
+    im.render_warped_image_for_display(display, 1.0, view, true);
+    auto shown = [&]() {
+        im.apply_ky_effects_for_display(view, 0);
+        EXPECT_NE(data->inq_p_warped_image(), nullptr);
+        return data->inq_p_warped_image() ? ZGeneralPixelMap(*data->inq_p_warped_image()) : ZGeneralPixelMap();
+    };
+    auto apart = [](const ZGeneralPixelMap& p, const ZGeneralPixelMap& q) {
+        long long n = 0;
+        for (int y = 0; y < std::min(p.inq_height(), q.inq_height()); ++y)
+            for (int x = 0; x < std::min(p.inq_width(), q.inq_width()); ++x) {
+                bool far = false;
+                for (int c = 0; c < 3; ++c)
+                    far |= std::abs(int(p.inq_row(y)[4 * x + c]) - int(q.inq_row(y)[4 * x + c])) > 8;
+                n += far;
+            }
+        return n;
+    };
+    const ZGeneralPixelMap plain = shown();
+    ASSERT_GT(plain.inq_width(), 0);
+    const ZGeneralPixelMap again = shown();
+    EXPECT_EQ(apart(again, plain), 0) << "shown again without a change";
+    manipulator->set_slider_value(0, 1801, 3 * manipulator->inq_slider_max(1801));
+    const ZGeneralPixelMap top = shown();
+    const long long changed = apart(top, plain);
+    manipulator->set_slider_value(0, 1801, manipulator->inq_default_slider_value(1801));
+    const ZGeneralPixelMap back = shown();
+    std::printf("[ figures  ] astronaut.png display: smile at its track's end changes %lld pixels, back at the default "
+                "%lld stay\n", changed, apart(back, plain));
+    EXPECT_GT(changed, 1000);
+    EXPECT_EQ(apart(back, plain), 0);
 }
