@@ -17,6 +17,13 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // OpenCV's OpenCL layer opens the system's OpenCL loader on first use and
+    // closes it again when it finds no device; LeakSanitizer then walks the
+    // thread-local storage the closed library left behind and dies at exit
+    // ("Tracer caught signal 11"), depending only on how the executable is
+    // laid out. The tests check OpenCV's CPU paths.
+    if (!std::getenv("OPENCV_OPENCL_RUNTIME"))
+        setenv("OPENCV_OPENCL_RUNTIME", "disabled", 1);
     // Tests run under the program's thread policy: OpenMP workers that
     // wait passively (this starts the executable again once to set it).
     HLXVisionLib::VEnterThreadPolicy(argc, argv);
