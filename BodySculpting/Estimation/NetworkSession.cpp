@@ -1,5 +1,7 @@
 #include "BodySculpting/Estimation/NetworkSession.h"
 
+#include "HLXVisionLib/Base/VDnnImportLock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -125,6 +127,9 @@ NetworkStatus NetworkSession::create(const tensorflow::GraphDef& graph)
     if (!graph.SerializeToString(&bytes))
         return NetworkStatus::failure("The graph could not be serialised");
     try {
+        // One graph at a time with every other import of the process (the
+        // face networks' launch preload reads on threads of its own).
+        HLXVisionLib::VDnnImportLock import_lock;
         net = cv::dnn::readNetFromTensorflow(bytes.data(), bytes.size());
     } catch (const cv::Exception& e) {
         net = cv::dnn::Net();

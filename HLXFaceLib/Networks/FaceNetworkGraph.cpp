@@ -1,6 +1,7 @@
 #include "HLXFaceLib/Networks/FaceNetworkGraph.h"
 
 #include "HLXFaceLib/Networks/FaceNetworkFiles.h"
+#include "HLXVisionLib/Base/VDnnImportLock.h"
 #include "HLXVisionLib/Base/VOpenCVThreadBackend.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/InputOutput/VFileManifest.h"
@@ -117,12 +118,9 @@ std::unique_ptr<FaceNetworkGraph::Loaded> FaceNetworkGraph::s_read(const VString
     std::string bytes;
     if (!FaceNetworkFiles::s_read_graph(data_folder, file_name, &bytes))
         return nullptr;
-    // dnn's importers share tables of their own without a lock: two graphs
-    // imported at once can corrupt them (a crash in the reader, or nodes
-    // lost). The files are read and checked side by side, the imports one
-    // at a time.
-    static std::mutex import_mutex;
-    std::lock_guard<std::mutex> import_lock(import_mutex);
+    // The files are read and checked side by side, the imports one at a
+    // time (with every other graph the process imports).
+    HLXVisionLib::VDnnImportLock import_lock;
     try {
         auto loaded = std::make_unique<Loaded>();
         loaded->net = cv::dnn::readNetFromTensorflow(bytes.data(), bytes.size());
