@@ -1,6 +1,7 @@
 #include "Beautifier/FaceEditor/ZSliderNode.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 ZSliderNode::ZSliderNode(int node_id, int default_v, int min_v, int max_v) : ZBaseNode(node_id)
 {
@@ -17,7 +18,10 @@ void ZSliderNode::set_limits(int default_v, int min_v, int max_v)
 
 void ZSliderNode::set_value(int v, unsigned stamp)
 {
-    value = v;
+    // Beyond the range up to three times the range's largest magnitude (the
+    // most any control asks for); a damaged project's value stops there.
+    const long long reach = 3LL * std::max(std::llabs(min_value), std::llabs(max_value));
+    value = int(std::clamp<long long>(v, -reach, reach));
     timestamp = stamp;
 }
 

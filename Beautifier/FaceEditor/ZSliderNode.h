@@ -34,7 +34,8 @@ public:
     // The value as given, also beyond the range: the range is the track a
     // control shows by default, and some controls ask for more (the face
     // section's smile takes up to three times its largest value), which a
-    // stored face keeps.
+    // stored face keeps. Values beyond three times the range's largest
+    // magnitude stop there.
     void set_value(int v, unsigned stamp = 0);
     // New default and range (as the constructor), the value back to the
     // default.
