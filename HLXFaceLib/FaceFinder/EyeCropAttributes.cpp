@@ -7,10 +7,6 @@
 
 #include <opencv2/core/utility.hpp>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -181,47 +177,6 @@ VString EyeCropAttributes::s_data_folder_of(const VString& model_folder)
     return VString(slash == 0 ? std::string("/") : f.substr(0, slash));
 }
 
-namespace {
-
-// The n bytes at from written to `to` last first.
-void reverse_bytes(const unsigned char* from, unsigned char* to, size_t n)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - i - 16));
-        // The four words reversed, then the halves of each, then the bytes
-        // of each half.
-        v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
-        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
-        v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
-        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
-    }
-#endif
-    for (; i < n; ++i)
-        to[i] = from[n - 1 - i];
-}
-
-}  // namespace
-
-VImage EyeCropAttributes::s_mirrored(const VImage& image)
-{
-    if (image.inq_is_empty())
-        return image.inq_flip_x();
-    const unsigned rows = image.inq_no_rows(), cols = image.inq_no_cols(), layers = image.inq_no_layers();
-    VImage out(rows, cols, layers);
-    out.set_color_type(image.inq_color_type());
-    // The layers one after the other, each row by row: a line of bytes for
-    // each row of each layer.
-    const size_t lines = size_t(rows) * layers;
-    const unsigned char* from = image.inq_data_ptr();
-    unsigned char* to = out.inq_data_ptr();
-    for (size_t k = 0; k < lines; ++k)
-        reverse_bytes(from + k * cols, to + k * cols, cols);
-    return out;
-}
-
 double EyeCropAttributes::s_adult_probability(double age)
 {
     if (!std::isfinite(age))
@@ -261,7 +216,7 @@ FaceAttributes EyeCropAttributes::estimate(const VImage& picture, const VPoint2D
         return kept.answer;
 
     const VRect box(c, box_side, box_side, square.angle);
-    const VImage flipped = s_mirrored(region);
+    const VImage flipped = region.inq_flip_x();
     const double w = double(x1 - x0);
     const VRect flipped_box(VPoint2D(w - c.x, c.y), box_side, box_side, -square.angle);
     FaceAttributes a, b;

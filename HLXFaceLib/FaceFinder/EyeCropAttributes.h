@@ -80,9 +80,6 @@ public:
     // The data folder a model folder lies in (its parent; "." for a bare
     // name), where the estimator's networks are looked for.
     static HLXVisionLib::VString s_data_folder_of(const HLXVisionLib::VString& model_folder);
-    // The image mirrored left to right with its colour type: the bytes of
-    // VImage::inq_flip_x, sixteen at a time (it moves them one by one).
-    static HLXVisionLib::VImage s_mirrored(const HLXVisionLib::VImage& image);
     // The probability of an adult for an age in years; 0.5 for an age that
     // is not finite.
     static double s_adult_probability(double age_years);

@@ -10,6 +10,10 @@
 #include "HLXVisionLib/Geometry/VPoint2D.h"
 #include "HLXVisionLib/Geometry/VRect.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -241,10 +245,42 @@ void VImage::concat_layer_below(const VImage& other)
     *this = inq_concat_layer_below(other);
 }
 
+namespace {
+
+// The n bytes at from written to `to` last first.
+void reverse_bytes(const unsigned char* from, unsigned char* to, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - i - 16));
+        // The four words reversed, then the halves of each, then the bytes
+        // of each half.
+        v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+        v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+    }
+#endif
+    for (; i < n; ++i)
+        to[i] = from[n - 1 - i];
+}
+
+}  // namespace
+
 VImage VImage::inq_flip_x() const
 {
-    VImage out(*this);
-    out.flip_x();
+    if (inq_is_empty())
+        return *this;
+    // One pass writing each row of each layer reversed (a copy flipped in
+    // place would pass over the bytes twice).
+    VImage out(inq_no_rows(), inq_no_cols(), inq_no_layers());
+    out.color_type = color_type;
+    const size_t cols = inq_no_cols();
+    const size_t lines = size_t(inq_no_rows()) * inq_no_layers();
+    for (size_t k = 0; k < lines; ++k)
+        reverse_bytes(data + k * cols, out.data + k * cols, cols);
     return out;
 }
 

@@ -102,42 +102,6 @@ TEST(EyeCropAttributes, SquaresOutsideThePictureOrWithoutEyesGiveTheNeutralAttri
     EXPECT_TRUE(e.estimate(picture, VPoint2D(-20, 10), VPoint2D(30, 10)).has_gender);
 }
 
-// The mirrored part has the bytes and colour type VImage::inq_flip_x gives,
-// for one, two, three and four layers and odd and even widths.
-TEST(EyeCropAttributes, TheMirroredPartIsTheImagesFlip)
-{
-    const struct {
-        unsigned rows, cols, layers, colour;
-    } cases[] = {{1, 1, 1, 1},     {3, 5, 1, 1},  {7, 4, 3, 2},  {2, 3, 2, 0},  {5, 2, 4, 0},
-                 {218, 217, 3, 2}, {4, 6, 3, 0},  {2, 16, 1, 1}, {3, 32, 3, 2}, {2, 33, 1, 1}};
-    unsigned seed = 12345;
-    for (const auto& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.rows << " x " << k.cols << " x " << k.layers);
-        VImage image(k.rows, k.cols, k.layers);
-        image.set_color_type(k.colour);
-        for (unsigned r = 0; r < k.rows; ++r)
-            for (unsigned c = 0; c < k.cols; ++c)
-                for (unsigned l = 0; l < k.layers; ++l) {
-                    seed = seed * 1103515245u + 12345u;
-                    image.set(r, c, l, static_cast<unsigned char>(seed >> 16));
-                }
-        const VImage got = EyeCropAttributes::s_mirrored(image);
-        const VImage want = image.inq_flip_x();
-        ASSERT_EQ(got.inq_no_rows(), k.rows);
-        ASSERT_EQ(got.inq_no_cols(), k.cols);
-        ASSERT_EQ(got.inq_no_layers(), k.layers);
-        EXPECT_EQ(got.inq_color_type(), want.inq_color_type());
-        int wrong = 0;
-        for (unsigned r = 0; r < k.rows; ++r)
-            for (unsigned c = 0; c < k.cols; ++c)
-                for (unsigned l = 0; l < k.layers; ++l)
-                    wrong += got.inq(r, c, l) != want.inq(r, c, l) ||
-                             got.inq(r, c, l) != image.inq(r, k.cols - 1 - c, l);
-        EXPECT_EQ(wrong, 0);
-    }
-    EXPECT_TRUE(EyeCropAttributes::s_mirrored(VImage()).inq_is_empty());
-}
-
 // The average over the square and its mirror does not change when the
 // picture is mirrored (the eyes mirrored and exchanged).
 TEST(EyeCropAttributes, AMirroredPictureGivesTheSameAnswer)

@@ -126,6 +126,48 @@ TEST(VImageShapeTest, FlipsExtensionAndScaling)
     EXPECT_EQ(bytes_of(values * -1.0), std::vector<int>(5, 0));
 }
 
+// Mirrored left to right with the colour type kept, for one to four layers,
+// odd and even widths and widths around the sixteen-byte steps: every layer
+// as OpenCV's flip gives it.
+TEST(VImageShapeTest, FlipXMirrorsEveryLayerAtEveryWidth)
+{
+    const struct {
+        unsigned rows, cols, layers, colour;
+    } cases[] = {{1, 1, 1, 1},     {3, 5, 1, 1},  {7, 4, 3, 2},  {2, 3, 2, 0},  {5, 2, 4, 0},
+                 {218, 217, 3, 2}, {4, 6, 3, 0},  {2, 16, 1, 1}, {3, 32, 3, 2}, {2, 33, 1, 1}};
+    unsigned seed = 12345;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rows << " x " << k.cols << " x " << k.layers);
+        VImage image(k.rows, k.cols, k.layers);
+        image.set_color_type(k.colour);
+        for (unsigned r = 0; r < k.rows; ++r)
+            for (unsigned c = 0; c < k.cols; ++c)
+                for (unsigned l = 0; l < k.layers; ++l) {
+                    seed = seed * 1103515245u + 12345u;
+                    image.set(r, c, l, static_cast<unsigned char>(seed >> 16));
+                }
+        const VImage got = image.inq_flip_x();
+        ASSERT_EQ(got.inq_no_rows(), k.rows);
+        ASSERT_EQ(got.inq_no_cols(), k.cols);
+        ASSERT_EQ(got.inq_no_layers(), k.layers);
+        EXPECT_EQ(got.inq_color_type(), image.inq_color_type());
+        int wrong = 0;
+        for (unsigned l = 0; l < k.layers; ++l) {
+            cv::Mat layer(int(k.rows), int(k.cols), CV_8UC1), flipped;
+            for (unsigned r = 0; r < k.rows; ++r)
+                for (unsigned c = 0; c < k.cols; ++c)
+                    layer.at<unsigned char>(int(r), int(c)) = image.inq(r, c, l);
+            cv::flip(layer, flipped, 1);
+            for (unsigned r = 0; r < k.rows; ++r)
+                for (unsigned c = 0; c < k.cols; ++c)
+                    wrong += got.inq(r, c, l) != flipped.at<unsigned char>(int(r), int(c)) ||
+                             got.inq(r, c, l) != image.inq(r, k.cols - 1 - c, l);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_TRUE(VImage().inq_flip_x().inq_is_empty());
+}
+
 TEST(VImageShapeTest, MirrorPaddingMatchesNumpy)
 {
     const QString python = visiontest::python_with_numpy();
