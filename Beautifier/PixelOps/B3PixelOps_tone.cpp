@@ -568,6 +568,9 @@ bool skin_value_held(const SkinValueConstants& kc, long long w9, long long w10, 
 struct SkinValueNarrow
 {
     int b1, d0, d1, d2, d3, d5, d8, d9, target, t, t2;
+    // The numbers of the pull's and the levels' quotients (the vector
+    // kernel divides where the plain one reads the tables).
+    int pull, d6, d7;
 };
 
 SKIN_VALUE_CLONES void skin_value_row_narrow(const SkinValueNarrow kc, const unsigned char* __restrict ra,
@@ -740,63 +743,148 @@ SKIN_VALUE_AVX2 inline __m256i gather8(const int* table, __m256i at)
     return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, at, _mm256_set1_epi32(-1), 4);
 }
 SKIN_VALUE_AVX2 inline __m256i mul8(__m256i a, __m256i b) { return _mm256_mullo_epi32(a, b); }
+// The integer quotient n / d (truncated) for |n| < 2^24 and 0 < d < 2^24,
+// both exact in floats: the rounded quotient lies nearer to n / d than
+// 1 / d, the least distance from n / d to an integer it is not, so its
+// truncation is that of n / d.
+SKIN_VALUE_AVX2 inline __m256i quotient(__m256 n, __m256i d)
+{
+    return _mm256_cvttps_epi32(_mm256_div_ps(n, _mm256_cvtepi32_ps(d)));
+}
 
-SKIN_VALUE_AVX2 int skin_value_row_narrow_avx2(const SkinValueNarrow& kc, const unsigned char* ra, const int* rms,
-                                               const unsigned char* rbm, const unsigned char* rc,
-                                               const unsigned char* rdv, const int* rgt, const int* rf9,
-                                               const int* rf2, const int* rf3, unsigned char* drow,
+// M2 and M3 as the kernel reads them itself: one byte a pixel over the
+// whole chunk, their weights in the strength (>> 8) and their factors'
+// multipliers.
+struct SkinValueLanes
+{
+    const unsigned char *f2 = nullptr, *f3 = nullptr;
+    int w2 = 0, w3 = 0, m2k = 0, m3k = 0;
+};
+
+// Lane2, Lane3: M2, M3 read from their bytes (strength and factor in the
+// lanes) rather than from the strength and factor rows; F9: M9's (or
+// M10's) factor row has a factor other than 32768; RowM: the strength row
+// holds other features. The sums and products are rearranged where that
+// keeps every integer: ((u - s) c + s dv + a v) >> 8 with u = 256 - a is
+// c + ((a (v - c) + s (dv - c)) >> 8); the pull's ((65535 - q) r + q i1)
+// >> 16 is r + ((q (i1 - r) - r) >> 16); the levels' (b z' + v (128 - b)
+// 256) >> 15 is v + ((b (z' - 256 v)) >> 15); the magnitudes of each lie
+// within those the bounds judged.
+template <bool Lane2, bool Lane3, bool F9, bool RowM>
+SKIN_VALUE_AVX2 int skin_value_row_narrow_avx2(const SkinValueNarrow& kc, const SkinValueLanes& ln,
+                                               const unsigned char* ra, const int* rms, const unsigned char* rbm,
+                                               const unsigned char* rc, const unsigned char* rdv, const int* rgt,
+                                               const int* rf9, const int* rf2, const int* rf3, unsigned char* drow,
                                                const int* pulls, const int* gains, int n)
 {
-    const __m256i gate = set8(kc.b1 ? 255 : 0), d0 = set8(kc.d0), d1 = set8(kc.d1), d2 = set8(kc.d2);
-    const __m256i d3 = set8(kc.d3), d5 = set8(kc.d5), d8 = set8(kc.d8), d9 = set8(kc.d9);
+    const __m256i gate = set8(kc.b1 ? 255 : 0);
+    // a before its hold is (512 - d0 or d1) - 2m, s (256 - d2 or d3) - 2m.
+    const __m256i a_lo = set8(512 - kc.d0), a_hi = set8(512 - kc.d1);
+    const __m256i s_lo = set8(256 - kc.d2), s_hi = set8(256 - kc.d3);
+    const __m256i d5 = set8(kc.d5), d8 = set8(kc.d8), d9 = set8(kc.d9);
     const __m256i target = set8(kc.target), t = set8(kc.t), t2 = set8(kc.t2), zero = _mm256_setzero_si256();
-    const __m256i c255 = set8(255), c256 = set8(256), c128 = set8(128), one = set8(1);
+    const __m256i c255 = set8(255), c256 = set8(256), c128 = set8(128), one = set8(1), c32768 = set8(32768);
+    const __m256i w2 = set8(ln.w2), w3 = set8(ln.w3), m2k = set8(ln.m2k), m3k = set8(ln.m3k);
+    const __m256i c250 = set8(250), c8 = set8(8), c1024 = set8(1024);
+    const __m256 pull_n = _mm256_set1_ps(float(250LL * kc.pull)),
+                 bright_n = _mm256_set1_ps(float((long long)kc.d6 * kc.t2)),
+                 dark_n = _mm256_set1_ps(float((long long)kc.d7 * kc.t));
+    const __m256i bright_k = set8(256 - kc.d6), dark_k = set8(256 - kc.d7);
+    // Byte 2 of each pixel to the low byte of its lane; the value's byte.
+    const __m256i value_byte = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1,
+                                                -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i value_mask = set8(0x00ff0000);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i px = ints8(reinterpret_cast<const int*>(drow + 4 * i));
-        const __m256i cpx = ints8(reinterpret_cast<const int*>(rc + 4 * i));
-        const __m256i v = _mm256_and_si256(_mm256_srli_epi32(px, 16), c255);
-        const __m256i c = _mm256_and_si256(_mm256_srli_epi32(cpx, 16), c255);
+        const __m256i v = _mm256_shuffle_epi8(px, value_byte);
+        const __m256i c = _mm256_shuffle_epi8(ints8(reinterpret_cast<const int*>(rc + 4 * i)), value_byte);
         const __m256i dv = bytes8(rdv + i);
-        const __m256i m = _mm256_min_epi32(
-            gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, _mm256_add_epi32(bytes8(ra + i), ints8(rms + i)))));
-        const __m256i k = _mm256_sub_epi32(c256, _mm256_add_epi32(m, m));
-        __m256i a = _mm256_sub_epi32(_mm256_add_epi32(k, c256),
-                                     _mm256_blendv_epi8(d0, d1, _mm256_cmpgt_epi32(c, v)));
+        __m256i sum = bytes8(ra + i);
+        if (RowM)
+            sum = _mm256_add_epi32(sum, ints8(rms + i));
+        __m256i f2 = c32768, f3 = c32768;
+        if (Lane2) {
+            const __m256i b2 = bytes8(ln.f2 + i);
+            sum = _mm256_add_epi32(sum, _mm256_srai_epi32(mul8(b2, w2), 8));
+            f2 = _mm256_add_epi32(mul8(b2, m2k), c32768);
+        } else {
+            f2 = ints8(rf2 + i);
+        }
+        if (Lane3) {
+            const __m256i b3 = bytes8(ln.f3 + i);
+            sum = _mm256_add_epi32(sum, _mm256_srai_epi32(mul8(b3, w3), 8));
+            f3 = _mm256_add_epi32(mul8(b3, m3k), c32768);
+        } else {
+            f3 = ints8(rf3 + i);
+        }
+        const __m256i m = _mm256_min_epi32(gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, sum)));
+        const __m256i m2 = _mm256_add_epi32(m, m);
+        __m256i a = _mm256_sub_epi32(_mm256_blendv_epi8(a_lo, a_hi, _mm256_cmpgt_epi32(c, v)), m2);
         a = _mm256_max_epi32(zero, _mm256_min_epi32(c256, a));
-        __m256i s = _mm256_sub_epi32(k, _mm256_blendv_epi8(d3, d2, _mm256_cmpgt_epi32(c, dv)));
+        __m256i s = _mm256_sub_epi32(_mm256_blendv_epi8(s_hi, s_lo, _mm256_cmpgt_epi32(c, dv)), m2);
         s = _mm256_max_epi32(_mm256_sub_epi32(zero, a), _mm256_min_epi32(zero, s));
         s = _mm256_sub_epi32(s, d9);
         a = _mm256_add_epi32(a, d8);
         const __m256i u = _mm256_sub_epi32(c256, a);
-        __m256i r = _mm256_srai_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(mul8(_mm256_sub_epi32(u, s), c), mul8(s, dv)), mul8(a, v)), 8);
-        const __m256i e = _mm256_sub_epi32(_mm256_add_epi32(m, m), c256);
-        const __m256i q = mul8(gather8(pulls, c), e);
-        const __m256i pulled =
-            _mm256_srai_epi32(_mm256_add_epi32(mul8(_mm256_sub_epi32(set8(65535), q), r), mul8(q, target)), 16);
+        __m256i r = _mm256_add_epi32(
+            c, _mm256_srai_epi32(_mm256_add_epi32(mul8(a, _mm256_sub_epi32(v, c)), mul8(s, _mm256_sub_epi32(dv, c))),
+                                 8));
+        const __m256i e = _mm256_sub_epi32(m2, c256);
+        // The pull's quotient by c: (pull 250) / ((i1 - c)^2 + 250).
+        const __m256i tc = _mm256_sub_epi32(target, c);
+        const __m256i q = mul8(quotient(pull_n, _mm256_add_epi32(mul8(tc, tc), c250)), e);
+        const __m256i pulled = _mm256_add_epi32(
+            r, _mm256_srai_epi32(_mm256_sub_epi32(mul8(q, _mm256_sub_epi32(target, r)), r), 16));
         const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(q, zero), _mm256_cmpgt_epi32(e, one));
         r = _mm256_blendv_epi8(r, pulled, take);
         r = _mm256_add_epi32(r, _mm256_srai_epi32(mul8(u, ints8(rgt + i)), 16));
         r = _mm256_max_epi32(r, zero);
         r = _mm256_blendv_epi8(r, v, _mm256_cmpeq_epi32(m, zero));
-        r = _mm256_srai_epi32(mul8(ints8(rf9 + i), r), 15);
-        r = _mm256_srai_epi32(mul8(ints8(rf2 + i), r), 15);
-        r = _mm256_srai_epi32(mul8(ints8(rf3 + i), r), 15);
+        if (F9)
+            r = _mm256_srai_epi32(mul8(ints8(rf9 + i), r), 15);
+        r = _mm256_srai_epi32(mul8(f2, r), 15);
+        r = _mm256_srai_epi32(mul8(f3, r), 15);
         const __m256i bm = _mm256_min_epi32(gate, bytes8(rbm + i));
         const __m256i b = _mm256_min_epi32(bm, c128);
-        // The gain's entry: by dv above t2, by c below t, else 256.
-        __m256i at = _mm256_blendv_epi8(set8(512), _mm256_add_epi32(c256, c), _mm256_cmpgt_epi32(t, dv));
-        at = _mm256_blendv_epi8(at, dv, _mm256_cmpgt_epi32(dv, t2));
-        const __m256i level_sum = _mm256_add_epi32(mul8(_mm256_sub_epi32(dv, t), d5), mul8(gather8(gains, at), r));
-        const __m256i levels = _mm256_srai_epi32(
-            _mm256_add_epi32(mul8(b, level_sum), _mm256_slli_epi32(mul8(v, _mm256_sub_epi32(c128, b)), 8)), 15);
+        // The gain: by dv above t2 ((d6 t2) / (dv + 1) + 256 - d6), by c
+        // below t (the least of (d7 t) / (c + 8) + 256 - d7 and 1024), else
+        // 256.
+        const __m256i bright = _mm256_cmpgt_epi32(dv, t2), dark = _mm256_cmpgt_epi32(t, dv);
+        __m256i gain = quotient(_mm256_blendv_ps(dark_n, bright_n, _mm256_castsi256_ps(bright)),
+                                _mm256_blendv_epi8(_mm256_add_epi32(c, c8), _mm256_add_epi32(dv, one), bright));
+        gain = _mm256_add_epi32(gain, _mm256_blendv_epi8(dark_k, bright_k, bright));
+        gain = _mm256_blendv_epi8(_mm256_min_epi32(gain, c1024), gain, bright);
+        gain = _mm256_blendv_epi8(_mm256_blendv_epi8(c256, gain, dark), gain, bright);
+        const __m256i level_sum = _mm256_add_epi32(mul8(_mm256_sub_epi32(dv, t), d5), mul8(gain, r));
+        const __m256i levels = _mm256_add_epi32(
+            v, _mm256_srai_epi32(mul8(b, _mm256_sub_epi32(level_sum, _mm256_slli_epi32(v, 8))), 15));
         r = _mm256_blendv_epi8(levels, r, _mm256_cmpeq_epi32(bm, zero));
         r = _mm256_max_epi32(zero, _mm256_min_epi32(c255, r));
-        const __m256i out = _mm256_or_si256(_mm256_and_si256(px, set8(int(0xff00ffffu))), _mm256_slli_epi32(r, 16));
+        const __m256i out = _mm256_blendv_epi8(px, _mm256_slli_epi32(r, 16), value_mask);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + 4 * i), out);
     }
     return i;
+}
+
+typedef int (*SkinValueLanesKernel)(const SkinValueNarrow&, const SkinValueLanes&, const unsigned char*, const int*,
+                                    const unsigned char*, const unsigned char*, const unsigned char*, const int*,
+                                    const int*, const int*, const int*, unsigned char*, const int*, const int*, int);
+
+// The kernel for the features of a chunk.
+SkinValueLanesKernel skin_value_lanes_kernel(bool lane2, bool lane3, bool f9, bool row_m)
+{
+    static const SkinValueLanesKernel kernels[16] = {
+        skin_value_row_narrow_avx2<false, false, false, false>, skin_value_row_narrow_avx2<false, false, false, true>,
+        skin_value_row_narrow_avx2<false, false, true, false>,  skin_value_row_narrow_avx2<false, false, true, true>,
+        skin_value_row_narrow_avx2<false, true, false, false>,  skin_value_row_narrow_avx2<false, true, false, true>,
+        skin_value_row_narrow_avx2<false, true, true, false>,   skin_value_row_narrow_avx2<false, true, true, true>,
+        skin_value_row_narrow_avx2<true, false, false, false>,  skin_value_row_narrow_avx2<true, false, false, true>,
+        skin_value_row_narrow_avx2<true, false, true, false>,   skin_value_row_narrow_avx2<true, false, true, true>,
+        skin_value_row_narrow_avx2<true, true, false, false>,   skin_value_row_narrow_avx2<true, true, false, true>,
+        skin_value_row_narrow_avx2<true, true, true, false>,    skin_value_row_narrow_avx2<true, true, true, true>,
+    };
+    return kernels[(lane2 ? 8 : 0) + (lane3 ? 4 : 0) + (f9 ? 2 : 0) + (row_m ? 1 : 0)];
 }
 #endif
 
@@ -918,7 +1006,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const size_t un = static_cast<size_t>(chunk);
     std::vector<int> row_m(un), row_bm(un), row_c(un), row_dv(un), row_tex(un);
     std::vector<int> row_f9(un, 32768), row_f2(un), row_f3(un);
-    std::vector<unsigned char> bytes_a(un), bytes_b(un), bytes_d(un), bytes_c(4 * un);
+    std::vector<unsigned char> bytes_a(un), bytes_b(un), bytes_d(un), bytes_c(4 * un), lane_f2(un), lane_f3(un);
     std::vector<const unsigned char*> tile_rows(size_t(tile->inq_width()));
     const long long tw = tile->inq_width();
     for (long long k = 0; k < tw; ++k)
@@ -942,15 +1030,67 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                              double(t), int(clamp_ll(t, -(1LL << 30), 1LL << 30)),
                              int(clamp_ll(t2, -(1LL << 30), 1LL << 30))};
     const SkinValueNarrow nk{prm.b1 ? 1 : 0, int(d0), int(d1), int(d2), int(d3), int(d5), int(d8), int(d9),
-                             int(target), int(t), int(clamp_ll(t2, -(1LL << 30), 1LL << 30))};
+                             int(target), int(t), int(clamp_ll(t2, -(1LL << 30), 1LL << 30)), int(pull), int(d6),
+                             int(d7)};
+#ifdef SKIN_VALUE_AVX2_LANES
+    // The vector kernel's quotients are exact in floats when every
+    // numerator lies within 2^24 (the gains, also with 256 - d6 or
+    // 256 - d7 added, within 2^24 as the tables hold them) and every
+    // denominator does: (i1 - c)^2 + 250 for c within 0 .. 255.
+    const bool in_floats = std::llabs(pull) * 250 < (1LL << 24) && std::llabs(target) <= 3800 &&
+                           std::llabs(d6 * t2) < (1LL << 23) && std::llabs(d7 * t) < (1LL << 23) &&
+                           std::llabs(d6) < (1LL << 22) && std::llabs(d7) < (1LL << 22);
+    const bool lanes = narrow && in_floats && skin_value_has_avx2();
+#else
+    const bool lanes = false;
+#endif
     for (int y = ar.y0; y < ar.y1; ++y)
         for (int x0 = ar.x0; x0 < ar.x1; x0 += chunk) {
             const int cn = std::min(chunk, ar.x1 - x0), x1 = x0 + cn;
             unsigned char* const drow = dst->inq_pixel(x0, y);
+            // The vector kernel's pixels (a multiple of eight); the rest of
+            // the chunk through the plain narrow kernel from the rows.
+            const int lanes_end = lanes ? (cn & ~7) : 0;
+            // M2 and M3 read by the vector kernel itself from their bytes
+            // (byte 0): in place where the map has one byte a pixel over the
+            // whole chunk, else copied with 0 where the feature has no pixel
+            // (a byte of 0 adds no strength and gives the factor 32768, as
+            // no feature). Their strength and factor rows are then written
+            // for the rest of the chunk only.
+            SkinValueLanes ln;
+            bool lane[2] = {false, false};
+            if (lanes)
+                for (int k = 0; k < 2; ++k) {
+                    FeatureRow fr;
+                    fr.set_row(features[k], y, 0);
+                    if (!fr.row)
+                        continue;
+                    const long long lo = std::min<long long>(std::max<long long>(fr.x0, x0), x1),
+                                    hi = std::max(lo, std::min<long long>(fr.x1, x1));
+                    if (lo >= hi)
+                        continue;
+                    lane[k] = true;
+                    const unsigned char* from = fr.row + (lo - fr.shift) * fr.bpp;
+                    if (fr.bpp == 1 && lo == x0 && hi == x1) {
+                        (k == 0 ? ln.f2 : ln.f3) = from;
+                    } else {
+                        unsigned char* const to = k == 0 ? lane_f2.data() : lane_f3.data();
+                        std::fill(to, to + (lo - x0), 0);
+                        std::fill(to + (hi - x0), to + cn, 0);
+                        for (long long i = 0; i < hi - lo; ++i)
+                            to[lo - x0 + i] = from[i * fr.bpp];
+                        (k == 0 ? ln.f2 : ln.f3) = to;
+                    }
+                    (k == 0 ? ln.w2 : ln.w3) = int(weights[k]);
+                    (k == 0 ? ln.m2k : ln.m3k) = int(k == 0 ? m2k : m3k);
+                }
             // The narrow kernel reads the maps' bytes itself and adds the
             // mask to the features' sum (the same integers in another order).
+            // The strength row is zeroed over the vector kernel's pixels only
+            // when some feature other than those it reads adds to it.
+            bool row_m_any = false;
             if (narrow) {
-                std::fill(row_m.begin(), row_m.begin() + cn, 0);
+                std::fill(row_m.begin() + lanes_end, row_m.begin() + cn, 0);
             } else {
                 a_row.fill(y, x0, cn, row_m.data());
                 b_row.fill(y, x0, cn, row_bm.data());
@@ -967,9 +1107,18 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                     continue;
                 const int shift = k == 6 ? 7 : 8;
                 const int w = int(weights[k]);
+                if (k < 2 && lane[k]) {
+                    add_feature_strength(row_m.data() + lanes_end, (k == 0 ? ln.f2 : ln.f3) + lanes_end, 1,
+                                         cn - lanes_end, w, shift);
+                    continue;
+                }
                 const long long lo = std::max<long long>(fr.x0, x0), hi = std::min<long long>(fr.x1, x1);
                 if (lo >= hi)
                     continue;
+                if (narrow && !row_m_any) {
+                    std::fill(row_m.begin(), row_m.begin() + lanes_end, 0);
+                    row_m_any = true;
+                }
                 add_feature_strength(row_m.data() + (lo - x0), fr.row + (lo - fr.shift) * fr.bpp, fr.bpp,
                                      int(hi - lo), w, shift);
             }
@@ -991,6 +1140,12 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
             for (int k = 0; k < 2; ++k) {
                 std::vector<int>& fac = k == 0 ? row_f2 : row_f3;
                 const int mk = int(k == 0 ? m2k : m3k);
+                if (lane[k]) {
+                    feature_factors(fac.data() + lanes_end, (k == 0 ? ln.f2 : ln.f3) + lanes_end, 1,
+                                    cn - lanes_end, mk);
+                    has[1 + k] = true;
+                    continue;
+                }
                 FeatureRow fr;
                 fr.set_row(features[k], y, 0);
                 if (!fr.row) {
@@ -1034,10 +1189,10 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                     rc = c_row.bytes(y, x0, cn, 4, bytes_c.data(), row_c.data(), true);
                 int done = 0;
 #ifdef SKIN_VALUE_AVX2_LANES
-                if (skin_value_has_avx2())
-                    done = skin_value_row_narrow_avx2(nk, ra, row_m.data(), rb, rc, rd, row_tex.data(), row_f9.data(),
-                                                      row_f2.data(), row_f3.data(), drow, tables->pull_narrow.data(),
-                                                      tables->gains_narrow.data(), cn);
+                if (lanes)
+                    done = skin_value_lanes_kernel(lane[0], lane[1], has[0], row_m_any)(
+                        nk, ln, ra, row_m.data(), rb, rc, rd, row_tex.data(), row_f9.data(), row_f2.data(),
+                        row_f3.data(), drow, tables->pull_narrow.data(), tables->gains_narrow.data(), cn);
 #endif
                 skin_value_row_narrow(nk, ra + done, row_m.data() + done, rb + done, rc + 4 * done, rd + done,
                                       row_tex.data() + done, row_f9.data() + done, row_f2.data() + done,

@@ -705,9 +705,11 @@ TEST(B3PixelOpsTone, SkinValueAtTheParameterLimits)
 // bits), no smoothing (b1 off), a pull strong enough that its products
 // leave 32 bits in 8 bits (and its intermediates reach the holds in 16
 // bits) and a stronger pull that stays within 32 bits, M10 standing in for
-// a missing M9 weight, a brightening levels step, a negative M9 factor and
-// strong M2 and M3 gains of both signs; 8 and 16 bits against the plain
-// loops of tone_reference.py, byte for byte.
+// a missing M9 weight, a brightening levels step, a negative M9 factor,
+// strong M2 and M3 gains of both signs, and a target far outside the levels
+// (the 8-bit vector kernel divides in floats up to 3800 and reads the
+// tables beyond); 8 and 16 bits against the plain loops of
+// tone_reference.py, byte for byte.
 TEST(B3PixelOpsTone, SkinValueKernelsEqualPlainLoops)
 {
     struct Case
@@ -722,11 +724,17 @@ TEST(B3PixelOpsTone, SkinValueKernelsEqualPlainLoops)
         {"strong pull", 12, 50.0, true},   {"a stronger pull in 32 bits", 12, 2.0, true},
         {"M10 without M9", 23, 0.0, true}, {"brightening levels", 6, 3.5, true},
         {"negative M9 factor", 23, -0.9, true}, {"strong M2 and M3 gains", 19, 30.0, true},
+        // The target (index -1) far outside the levels, at the largest the
+        // 8-bit vector kernel takes and beyond it.
+        {"a target of 3800", -1, 3800.0, true}, {"a target of 5000", -1, 5000.0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ToneRun r = kToneRuns[0];
-        r.d[k.index] = k.value;
+        if (k.index >= 0)
+            r.d[k.index] = k.value;
+        else
+            r.i = int(k.value);
         r.b1 = k.b1;
         if (k.index == 19)
             r.d[20] = -20.0;
@@ -784,10 +792,11 @@ bool make_strip(bool wide, ToneScene* s)
 // kinds (the 8-bit kernel reads them in place), a 16-bit mask A and a
 // four-byte grey level D (read through copies), no levels mask, and the
 // destination as its own smoothed skin (its values as they were before the
-// pass).
+// pass), and M2 and M3 over the whole strip (M2 of one byte a pixel, read in
+// place; M3 of four, read through a copy).
 TEST(B3PixelOpsTone, SkinValueAcrossColumnChunks)
 {
-    enum Variant { usual, wide_mask_and_grey, no_levels_mask, own_smoothed_skin };
+    enum Variant { usual, wide_mask_and_grey, no_levels_mask, own_smoothed_skin, whole_strip_features };
     const struct
     {
         const char* name;
@@ -795,7 +804,8 @@ TEST(B3PixelOpsTone, SkinValueAcrossColumnChunks)
     } cases[] = {{"maps of the usual kinds", usual},
                  {"a 16-bit mask and a four-byte grey level", wide_mask_and_grey},
                  {"no levels mask", no_levels_mask},
-                 {"the destination as the smoothed skin", own_smoothed_skin}};
+                 {"the destination as the smoothed skin", own_smoothed_skin},
+                 {"M2 and M3 over the whole strip", whole_strip_features}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<unsigned char> in;
@@ -821,6 +831,12 @@ TEST(B3PixelOpsTone, SkinValueAcrossColumnChunks)
                 b = nullptr;
             } else if (k.variant == own_smoothed_skin) {
                 s.c = s.dst;
+            } else if (k.variant == whole_strip_features) {
+                for (int f = 0; f < 2; ++f) {
+                    s.features[f] = pattern(kStripW, kStripH, f == 0 ? zpf_y8 : zpf_bgra8, unsigned(51 + f), 0, 255);
+                    s.fm[f].rect = ZIntRect(ZIntVector2(0, 0), kStripW, kStripH);
+                    s.fm[f].offset = ZIntVector2(0, 0);
+                }
             }
             const ToneRun& r = kToneRuns[0];
             append_case(&in, r, s, wide, kStrip);
