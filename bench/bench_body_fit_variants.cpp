@@ -6,6 +6,7 @@
 //           of the person's height, over the marked people;
 //   missed  marked joints the variant does not give;
 //   inside  joints the picture cuts off that the variant puts inside it;
+//   thunder people Thunder ran for (variant 7 only);
 // and a label naming each person's worst joint. The variants:
 //   0 base          BlazePose full and EfficientPose fused, then the three
 //                   networks' vote (PersonPoseEstimator without Thunder);
@@ -20,8 +21,13 @@
 //   5 thunder_fill  base, the limb joints it leaves out filled with Thunder's
 //                   where Thunder scores them vote_floor or more;
 //   6 thunder_chain as 5, a lower limb joint filled only where the joint
-//                   above it is (the vote's own rule), from the top down:
+//                   above it is (the vote's own rule), from the top down;
+//   7 thunder_votes Thunder run where the three networks leave some limb
+//                   joint unsettled, voting beside them, then filling as 6:
 //                   what PersonPoseEstimator gives with Thunder installed.
+// Every variant votes as PersonPoseEstimator::s_vote does (a lone firm
+// joint giving way to a group that contradicts it); 0 to 6 without
+// Thunder among the voters.
 // Held-out photographs are measured in rows of their own (held_out in the
 // label) and are not for choosing.
 //
@@ -145,6 +151,9 @@ VImage three_layers(const VImage& picture)
     return out;
 }
 
+// The people Thunder ran for in the last run of variant 7.
+int thunder_runs = 0;
+
 struct Networks
 {
     std::unique_ptr<PersonPoseEstimator> full, heavy;
@@ -217,10 +226,28 @@ PersonPose joints_of(const VImage& picture, const MP::Person& found, int variant
     const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
     PersonPose person = PersonPoseEstimator::s_fuse(have_pose ? &pose : nullptr, have_ep ? &ep : nullptr, height);
     TH::Pose thunder;
+    if (variant == 7) {
+        // Thunder votes where the three networks leave a joint unsettled,
+        // then fills what the vote leaves out: PersonPoseEstimator's way.
+        const bool have = n.thunder &&
+                          !PersonPoseEstimator::s_settled(have_pose ? &pose : nullptr, have_ep ? &ep : nullptr, &found,
+                                                          height, person) &&
+                          n.thunder->estimate(picture, PersonPoseEstimator::s_efficientpose_crop(found), &thunder);
+        thunder_runs += have ? 1 : 0;
+        PersonPoseEstimator::s_vote(have_pose ? &pose : nullptr, have_ep ? &ep : nullptr, &found,
+                                    have ? &thunder : nullptr, height, &person);
+        if (have && PersonPoseEstimator::s_lacks_limb_joint(person))
+            PersonPoseEstimator::s_fill_from_thunder(thunder, &person);
+        est.place_head_by_face_mesh(picture, &person);
+        person.score = found.score;
+        person.box_min = found.box_min;
+        person.box_max = found.box_max;
+        return person;
+    }
     const bool have_thunder = (variant == 4 || variant == 5 || variant == 6) && n.thunder &&
                               n.thunder->estimate(picture, PersonPoseEstimator::s_efficientpose_crop(found), &thunder);
     const MP::Person voter = have_thunder && variant == 4 ? as_multipose(thunder, found) : found;
-    PersonPoseEstimator::s_vote(have_pose ? &pose : nullptr, have_ep ? &ep : nullptr, &voter, height, &person);
+    PersonPoseEstimator::s_vote(have_pose ? &pose : nullptr, have_ep ? &ep : nullptr, &voter, nullptr, height, &person);
     if (have_thunder && (variant == 5 || variant == 6)) {
         const std::pair<int, int> limbs[] = {
             {PersonPose::left_shoulder, TH::left_shoulder}, {PersonPose::right_shoulder, TH::right_shoulder},
@@ -363,7 +390,8 @@ std::vector<PersonPose> run_variant(const VImage& picture, int variant)
     return variant == 3 ? mirror_averaged(picture) : people_of(picture, variant);
 }
 
-const char* const variant_names[] = {"base", "heavy", "heavy_low", "mirror", "thunder_vote", "thunder_fill", "thunder_chain"};
+const char* const variant_names[] = {"base",         "heavy",         "heavy_low",   "mirror",
+                                     "thunder_vote", "thunder_fill", "thunder_chain", "thunder_votes"};
 
 struct Judged
 {
@@ -480,8 +508,10 @@ void BM_Variant(benchmark::State& state)
     }
     const VImage picture = three_layers(VImage(VString(path.c_str())));
     std::vector<PersonPose> people;
-    for (auto _ : state)
+    for (auto _ : state) {
+        thunder_runs = 0;
         people = run_variant(picture, variant);
+    }
     if (std::getenv("KY_VARIANTS_DETAIL"))
         for (const PersonPose& p : people)
             std::fprintf(stderr, "P %s %s box %.0f %.0f %.0f %.0f score %.3f\n",
@@ -491,11 +521,13 @@ void BM_Variant(benchmark::State& state)
     state.counters["worst"] = j.worst;
     state.counters["missed"] = j.missed;
     state.counters["inside"] = j.inside;
+    if (variant == 7)
+        state.counters["thunder"] = thunder_runs;
     state.SetLabel(marks.value("file").toString().toStdString() + " " + variant_names[variant] +
                    (marks.value("held_out").toBool(false) ? " held_out " : " ") + j.label);
 }
 BENCHMARK(BM_Variant)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

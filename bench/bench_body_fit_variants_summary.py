@@ -16,7 +16,7 @@ import json
 import os
 import sys
 
-VARIANTS = ["base", "heavy", "heavy_low", "mirror", "thunder_vote", "thunder_fill", "thunder_chain"]
+VARIANTS = ["base", "heavy", "heavy_low", "mirror", "thunder_vote", "thunder_fill", "thunder_chain", "thunder_votes"]
 
 
 def sets():

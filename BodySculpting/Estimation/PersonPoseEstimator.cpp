@@ -134,6 +134,58 @@ double box_overlap(const MP::Person& a, const MP::Person& b)
 // smaller one.
 constexpr double same_person_overlap = 0.6;
 
+double distance(const VPoint2D& a, const VPoint2D& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// One network's finding of a joint in the vote.
+struct Vote
+{
+    VPoint2D position;
+    double confidence;
+};
+
+// The networks' findings of a limb joint that take part in the vote:
+// BlazePose's, EfficientPose's and Thunder's from vote_floor, MultiPose's
+// above its keypoint threshold.
+std::vector<Vote> votes_for(const VoteSource& s, const BP::Pose* bp, const std::array<EP::Joint2D, EP::no_joints>* ep,
+                            const MP::Person* mp, const MoveNetThunder::Pose* th)
+{
+    std::vector<Vote> votes;
+    if (bp) {
+        const BP::Landmark3D& b = bp->landmarks[size_t(s.landmark)];
+        if (b.visibility >= PersonPoseEstimator::vote_floor && finite(b.position))
+            votes.push_back({b.position, std::min(1.0, b.visibility)});
+    }
+    if (ep) {
+        const EP::Joint2D& e = (*ep)[size_t(s.efficient)];
+        if (e.confidence >= PersonPoseEstimator::vote_floor && finite(e.position))
+            votes.push_back({e.position, std::min(1.0, e.confidence)});
+    }
+    if (mp) {
+        const MP::Keypoint2D& k = mp->keypoints[size_t(s.movenet)];
+        if (k.score > MP::keypoint_threshold && finite(k.position))
+            votes.push_back({k.position, std::min(1.0, k.score)});
+    }
+    if (th) {
+        const MoveNetThunder::Keypoint2D& k = th->keypoints[size_t(s.movenet)];
+        if (k.score >= PersonPoseEstimator::vote_floor && finite(k.position))
+            votes.push_back({k.position, std::min(1.0, k.score)});
+    }
+    return votes;
+}
+
+// How many findings lie within `near` of the joint (its own network's
+// among them).
+int support_of(const std::vector<Vote>& votes, const VPoint2D& joint, double near)
+{
+    int n = 0;
+    for (const Vote& v : votes)
+        n += distance(v.position, joint) <= near ? 1 : 0;
+    return n;
+}
+
 }  // namespace
 
 PersonPoseEstimator::PersonPoseEstimator(const VString& folder)
@@ -256,57 +308,41 @@ PersonPose PersonPoseEstimator::s_fuse(const BP::Pose* bp, const std::array<EP::
 }
 
 void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2D, EP::no_joints>* ep,
-                                 const MP::Person* mp, double height, PersonPose* person)
+                                 const MP::Person* mp, const MoveNetThunder::Pose* th, double height,
+                                 PersonPose* person)
 {
     if (!person)
         return;
-    struct Vote
-    {
-        VPoint2D position;
-        double confidence;
-    };
     const double near = agreement * height;
-    const auto dist = [](const VPoint2D& a, const VPoint2D& b) { return std::hypot(a.x - b.x, a.y - b.y); };
     for (const VoteSource& s : vote_order) {
         const size_t j = size_t(s.joint);
         double& c = person->confidence[j];
-        if (c >= lone_trust)
-            continue;
+        const bool firm = c >= lone_trust;
         const int above = parent_of(s.joint);
-        if (above >= 0 && !(person->confidence[size_t(above)] > 0)) {
+        if (!firm && above >= 0 && !(person->confidence[size_t(above)] > 0)) {
             c = 0;
             person->joints[j] = VPoint2D();
             continue;
         }
-        std::vector<Vote> votes;
-        if (bp) {
-            const BP::Landmark3D& b = bp->landmarks[size_t(s.landmark)];
-            if (b.visibility >= vote_floor && finite(b.position))
-                votes.push_back({b.position, std::min(1.0, b.visibility)});
-        }
-        if (ep) {
-            const EP::Joint2D& e = (*ep)[size_t(s.efficient)];
-            if (e.confidence >= vote_floor && finite(e.position))
-                votes.push_back({e.position, std::min(1.0, e.confidence)});
-        }
-        if (mp) {
-            const MP::Keypoint2D& k = mp->keypoints[size_t(s.movenet)];
-            if (k.score > MP::keypoint_threshold && finite(k.position))
-                votes.push_back({k.position, std::min(1.0, k.score)});
-        }
+        const std::vector<Vote> votes = votes_for(s, bp, ep, mp, th);
+        if (firm && support_of(votes, person->joints[j], near) >= 2)
+            continue;
         // The agreeing group of the largest confidence sum.
         double best_sum = 0, best_miss = 1;
         VPoint2D best_mean;
         for (size_t a = 0; a < votes.size(); ++a)
             for (size_t b = a + 1; b < votes.size(); ++b) {
-                if (dist(votes[a].position, votes[b].position) > near)
+                if (distance(votes[a].position, votes[b].position) > near)
                     continue;
                 VPoint2D mean = midpoint(votes[a].position, votes[b].position);
                 double sum = votes[a].confidence + votes[b].confidence;
                 double miss = (1 - votes[a].confidence) * (1 - votes[b].confidence);
+                int members = 2;
                 for (size_t t = 0; t < votes.size(); ++t)
-                    if (t != a && t != b && dist(votes[t].position, mean) <= near) {
-                        mean = VPoint2D((2 * mean.x + votes[t].position.x) / 3, (2 * mean.y + votes[t].position.y) / 3);
+                    if (t != a && t != b && distance(votes[t].position, mean) <= near) {
+                        mean = VPoint2D((members * mean.x + votes[t].position.x) / (members + 1),
+                                        (members * mean.y + votes[t].position.y) / (members + 1));
+                        ++members;
                         sum += votes[t].confidence;
                         miss *= 1 - votes[t].confidence;
                     }
@@ -317,7 +353,9 @@ void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2
                 }
             }
         const bool group = best_sum > 0;
-        if (c > 0 && group && dist(person->joints[j], best_mean) <= near)
+        // A firm joint without a group against it stays; so does a weak
+        // one its group confirms.
+        if ((firm && !group) || (c > 0 && group && distance(person->joints[j], best_mean) <= near))
             continue;
         if (group) {
             person->joints[j] = best_mean;
@@ -328,6 +366,19 @@ void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2
         }
     }
     set_torso_points(person);
+}
+
+bool PersonPoseEstimator::s_settled(const BP::Pose* bp, const std::array<EP::Joint2D, EP::no_joints>* ep,
+                                    const MP::Person* mp, double height, const PersonPose& person)
+{
+    const double near = agreement * height;
+    for (const VoteSource& s : vote_order) {
+        const size_t j = size_t(s.joint);
+        if (!(person.confidence[j] >= lone_trust) ||
+            support_of(votes_for(s, bp, ep, mp, nullptr), person.joints[j], near) < 2)
+            return false;
+    }
+    return true;
 }
 
 bool PersonPoseEstimator::s_lacks_limb_joint(const PersonPose& person)
@@ -479,10 +530,15 @@ bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* 
                 const bool have_ep = efficientpose->estimate(picture, s_efficientpose_crop(found), &ep_joints);
                 const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
                 person = s_fuse(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, height);
-                s_vote(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, &found, height, &person);
+                // Thunder votes where the three networks leave a joint
+                // unsettled, and fills what the vote leaves out.
                 MoveNetThunder::Pose thunder_pose;
-                if (thunder && s_lacks_limb_joint(person) &&
-                    thunder->estimate(picture, s_efficientpose_crop(found), &thunder_pose))
+                const bool have_thunder =
+                    thunder && !s_settled(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, &found, height, person) &&
+                    thunder->estimate(picture, s_efficientpose_crop(found), &thunder_pose);
+                s_vote(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, &found,
+                       have_thunder ? &thunder_pose : nullptr, height, &person);
+                if (have_thunder && s_lacks_limb_joint(person))
                     s_fill_from_thunder(thunder_pose, &person);
                 place_head_by_face_mesh(picture, &person);
             }

@@ -12,10 +12,12 @@
 //   that box;
 // - shoulders to ankles: BlazePose's where it sees them, EfficientPose's
 //   filling the gaps, the two averaged where both see a joint and agree;
-//   then, for the joints neither sees clearly, the vote of all three
-//   networks (MoveNet's keypoints too, s_vote);
-// - where the vote leaves a limb joint out and MoveNet Thunder is installed,
-//   Thunder on the person's EfficientPose square fills it (s_fill_from_thunder);
+//   then the vote of the networks (MoveNet's keypoints too, s_vote) on the
+//   joints neither sees clearly and on a confident joint only one sees;
+// - where MoveNet Thunder is installed and the three networks leave some
+//   limb joint unsettled (s_settled), Thunder on the person's EfficientPose
+//   square votes too, and fills the limb joints the vote leaves out
+//   (s_fill_from_thunder);
 // - chest and pelvis at a tenth and nine tenths of the way from the
 //   shoulders' midpoint to the hips' midpoint.
 // No belly button. One caller at a time.
@@ -99,26 +101,40 @@ public:
                              const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
                              double height);
 
-    // The three networks' vote on the limb joints of a fused person, in
-    // the order shoulders, elbows, wrists, hips, knees, ankles. A joint the
-    // fusion holds at lone_trust or more stays. Otherwise the candidates are
-    // BlazePose's landmark and EfficientPose's joint from vote_floor and
-    // MoveNet's keypoint above its keypoint threshold; two or three of them
-    // within `agreement` of the person's height of each other (of their
-    // mean, for the third) agree, and of such groups the one of the largest
-    // confidence sum counts. A weak fused joint stays when it lies within
-    // the agreement of that group's mean; else the group's mean takes its
-    // place, or, without a group, it goes (a lone weak joint). A missing
-    // joint takes the group's mean. An agreed joint's confidence is that of
-    // independent evidence, 1 - prod(1 - c), and at least min_visibility.
-    // Elbows, wrists, knees and ankles are only kept where the joint above
-    // them is. Chest and pelvis are then set again from the shoulders and
-    // hips.
+    // The networks' vote on the limb joints of a fused person, in the order
+    // shoulders, elbows, wrists, hips, knees, ankles. The candidates are
+    // BlazePose's landmark, EfficientPose's joint and Thunder's keypoint
+    // (where given) from vote_floor and MultiPose's keypoint above its
+    // keypoint threshold; two or more of them within `agreement` of the
+    // person's height of each other (of their running mean, for the later
+    // ones) agree, and of such groups the one of the largest confidence
+    // sum counts.
+    // - A joint the fusion holds at lone_trust or more (firm) stays where
+    //   another candidate than its own network's lies within the
+    //   agreement, or where there is no group; a lone firm joint that a
+    //   group contradicts gives way to the group's mean, however confident
+    //   its own network is.
+    // - A weak fused joint stays when it lies within the agreement of the
+    //   group's mean; else the group's mean takes its place, or, without a
+    //   group, it goes (a lone weak joint). A missing joint takes the
+    //   group's mean.
+    // An agreed joint's confidence is that of independent evidence,
+    // 1 - prod(1 - c), and at least min_visibility. Weak and missing
+    // elbows, wrists, knees and ankles are only voted in where the joint
+    // above them is. Chest and pelvis are then set again from the
+    // shoulders and hips.
     static constexpr double lone_trust = 0.7;
     static constexpr double vote_floor = 0.3;
     static void s_vote(const BlazePoseFull::Pose* blazepose,
                        const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
-                       const MoveNetMultiPose::Person* multipose, double height, PersonPose* person);
+                       const MoveNetMultiPose::Person* multipose, const MoveNetThunder::Pose* thunder, double height,
+                       PersonPose* person);
+    // Whether the vote would leave the person as it is whatever a fourth
+    // network found: every limb joint firm, and shared by a second of the
+    // three networks' candidates.
+    static bool s_settled(const BlazePoseFull::Pose* blazepose,
+                          const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
+                          const MoveNetMultiPose::Person* multipose, double height, const PersonPose& person);
 
     // Thunder's keypoints fill the limb joints the person lacks, from the
     // top down (shoulders, elbows, wrists, hips, knees, ankles): a keypoint

@@ -416,6 +416,9 @@ void check_choosing_person(const std::string& file, size_t i)
     ASSERT_NE(fitted, nullptr) << what;
     const std::vector<VPoint2D> got = joints_of(*fitted);
     ASSERT_EQ(got.size(), 16u) << what;
+    for (const auto& [name, j] : joint_layers())
+        std::printf("%s fitted %-15s (%6.1f, %6.1f)\n", what.c_str(), name.c_str(), got[size_t(j)].x,
+                    got[size_t(j)].y);
     for (const auto& [name, want] : marked.joints) {
         const VPoint2D& p = got[size_t(joint_layers().at(name))];
         const bool loose = name.find("wrist") != std::string::npos || name.find("ankle") != std::string::npos;
@@ -474,8 +477,9 @@ TEST(BodyFitPictures, BasketballLeftMan)
 
 // The man on the right, seen from behind his left shoulder, blurred and cut
 // by the frame: the forearm he holds out is seen only by the networks'
-// agreement (EfficientPose and MoveNet on the elbow, EfficientPose and
-// BlazePose on the wrist), his knees and ankles lie below the picture.
+// agreement (EfficientPose, MultiPose and Thunder on the elbow,
+// EfficientPose and BlazePose on the wrist), his knees and ankles lie below
+// the picture.
 TEST(BodyFitPictures, BasketballRightMan)
 {
     REQUIRE_POSE_NETWORKS();
@@ -532,18 +536,17 @@ TEST(BodyFitPictures, HeldOutBasketballLeftMan)
 // (never tuned on): each person through the whole chain.
 
 // Seen from his right side, bent over a camera on a tripod, his far arm
-// reaching round to it, his coat hiding hips and knees.
-// Fails: the right elbow is fitted at (135.0, 303.7), 0.138 of his height
-// from its mark (45, 330): BlazePose gives it there at visibility 0.80,
-// which is kept alone (over lone_trust), while MultiPose (84.3, 304.9,
-// 0.30) and Thunder (84.5, 299.6, 0.53) agree at about 0.07 from the mark;
-// EfficientPose (246.3, 288.6) scores it 0.10. The right wrist is fitted at
-// (174.9, 380.4), 0.177 off the mark (195, 262): only Thunder gives it
-// near the mark, (185.1, 238.6), at 0.35, under the fit's trust of 0.5, so
-// the fit places it down the forearm. The body polygon (simple, 0.168
-// height^2) leaves out the fitted left shoulder. The far arm, which the
-// three networks leave out, comes from Thunder's fill: elbow and wrist
-// 0.079 off each.
+// reaching round to it, his coat hiding hips and knees. His right elbow
+// is BlazePose's alone at visibility 0.80 (135.0, 303.7), 0.138 of his
+// height from its mark (45, 330); MultiPose (84.3, 304.9, 0.30) and Thunder
+// (84.5, 299.6, 0.53) agree against it, so the vote takes their mean,
+// fitted at (84.4, 302.2), 0.071 off. His right wrist is BlazePose's
+// (222.6, 229.3, 0.68), which Thunder (185.1, 238.6, 0.35) shares: 0.063
+// off the mark (195, 262). The far arm: elbow 0.081, wrist 0.066 off.
+// Every marked joint lies within its bar.
+// Fails: the body polygon (simple, 0.176 height^2) leaves out the fitted
+// left shoulder (193.8, 171.3), BlazePose's at 1.00, which MultiPose
+// (193.0, 199.9, 0.64) and Thunder (218.3, 192.2, 0.77) share.
 TEST(BodyFitPictures, DISABLED_Cameraman)
 {
     REQUIRE_POSE_NETWORKS();

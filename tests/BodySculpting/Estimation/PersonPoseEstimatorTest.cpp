@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace BodySculpting;
@@ -196,11 +197,12 @@ TEST(PersonPoseEstimator, FusesTheTwoNetworksJoints)
         EXPECT_EQ(c, 0.0);
 }
 
-// The vote of the three networks on joints the fusion holds weakly or not
-// at all, for a person 100 pixels high (agreement within 10 pixels). Each
-// case sets the fused joint and the three networks' findings of one joint;
-// the shoulders and hips stand firm (0.95) so that every limb joint has the
-// joint above it.
+// The vote of the networks on joints the fusion holds weakly, not at all,
+// or firmly from one network alone, for a person 100 pixels high
+// (agreement within 10 pixels). Each case sets the fused joint and the
+// four networks' findings of one joint (Thunder's at 0: not given); the
+// shoulders and hips stand firm (0.95) and shared by EfficientPose, so
+// that every limb joint has the joint above it.
 TEST(PersonPoseEstimator, VotesOnTheJointsNoNetworkSeesClearly)
 {
     struct Finding
@@ -210,42 +212,57 @@ TEST(PersonPoseEstimator, VotesOnTheJointsNoNetworkSeesClearly)
     struct Case
     {
         const char* what;
-        Finding fused, blazepose, efficientpose, movenet;
+        Finding fused, blazepose, efficientpose, movenet, thunder;
         bool kept;
         double x, y, c;
     };
     const Case cases[] = {
-        // A firm fused joint stays, whatever the others agree on.
-        {"firm", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {81, 80, 0.4}, true, 50, 60, 0.9},
+        // A firm fused joint another network shares stays, though two
+        // others agree elsewhere with more confidence.
+        {"firm, shared", {50, 60, 0.9}, {50, 60, 0.9}, {56, 62, 0.3}, {81, 80, 0.6}, {80, 81, 0.65}, true, 50, 60, 0.9},
+        // A firm one nobody shares and two others contradict together:
+        // their mean, 1 - 0.5 x 0.6, however confident its network is.
+        {"firm, outvoted", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {81, 80, 0.4}, {0, 0, 0}, true, 80.5, 80, 0.7},
+        // A firm one nobody shares and nobody agrees against: as it was.
+        {"firm, unopposed", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {20, 20, 0.4}, {0, 0, 0}, true, 50, 60, 0.9},
         // A weak one the two others contradict together: their mean, as
         // independent evidence 1 - 0.58 x 0.85, at least 0.5.
-        {"contradicted", {20, 30, 0.55}, {20, 30, 0.55}, {50, 60, 0.42}, {54, 62, 0.15}, true, 52, 61, 0.507},
+        {"contradicted", {20, 30, 0.55}, {20, 30, 0.55}, {50, 60, 0.42}, {54, 62, 0.15}, {0, 0, 0}, true, 52, 61, 0.507},
         // A weak one inside the agreement of its group: as it was.
-        {"confirmed", {20, 30, 0.6}, {20, 30, 0.6}, {24, 30, 0.4}, {70, 70, 0.2}, true, 20, 30, 0.6},
+        {"confirmed", {20, 30, 0.6}, {20, 30, 0.6}, {24, 30, 0.4}, {70, 70, 0.2}, {0, 0, 0}, true, 20, 30, 0.6},
         // A weak one nobody shares: gone.
-        {"lone", {20, 30, 0.62}, {20, 30, 0.62}, {40, 30, 0.1}, {60, 30, 0.1}, false, 0, 0, 0},
+        {"lone", {20, 30, 0.62}, {20, 30, 0.62}, {40, 30, 0.1}, {60, 30, 0.1}, {0, 0, 0}, false, 0, 0, 0},
+        // A weak one Thunder shares: as it was.
+        {"confirmed by Thunder", {20, 30, 0.62}, {20, 30, 0.62}, {40, 30, 0.1}, {60, 30, 0.1}, {24, 33, 0.35}, true, 20, 30, 0.62},
         // A missing one two networks agree on: their mean, 1 - 0.67 x 0.42.
-        {"filled", {0, 0, 0}, {40, 50, 0.33}, {46, 54, 0.58}, {90, 90, 0.6}, true, 43, 52, 0.7186},
+        {"filled", {0, 0, 0}, {40, 50, 0.33}, {46, 54, 0.58}, {90, 90, 0.6}, {0, 0, 0}, true, 43, 52, 0.7186},
+        // A missing one MultiPose and Thunder agree on: 1 - 0.8 x 0.4.
+        {"filled by Thunder", {0, 0, 0}, {40, 50, 0.2}, {0, 0, 0}, {46, 54, 0.2}, {42, 50, 0.6}, true, 44, 52, 0.68},
         // Three agreeing: the mean of all three.
-        {"three", {0, 0, 0}, {40, 50, 0.4}, {46, 50, 0.4}, {43, 56, 0.4}, true, 43, 52, 1 - 0.6 * 0.6 * 0.6},
-        // Below every network's floor: nothing.
-        {"unseen", {0, 0, 0}, {40, 50, 0.2}, {41, 50, 0.2}, {42, 50, 0.1}, false, 0, 0, 0},
+        {"three", {0, 0, 0}, {40, 50, 0.4}, {46, 50, 0.4}, {43, 56, 0.4}, {0, 0, 0}, true, 43, 52, 1 - 0.6 * 0.6 * 0.6},
+        // Four agreeing: the mean of all four, (176, 212) / 4.
+        {"four", {0, 0, 0}, {40, 50, 0.4}, {46, 50, 0.4}, {43, 56, 0.4}, {47, 56, 0.4}, true, 44, 53, 1 - std::pow(0.6, 4)},
+        // Below every network's floor (Thunder's is BlazePose's): nothing.
+        {"unseen", {0, 0, 0}, {40, 50, 0.2}, {41, 50, 0.2}, {42, 50, 0.1}, {40, 51, 0.29}, false, 0, 0, 0},
     };
     for (const Case& k : cases) {
         BlazePoseFull::Pose bp;
         std::array<EfficientPose::Joint2D, EfficientPose::no_joints> ep{};
         MoveNetMultiPose::Person mp;
+        MoveNetThunder::Pose th;
         PersonPose person;
-        const auto firm = [&](PersonPose::Joint j, BlazePoseFull::Landmark l, double x, double y) {
+        const auto firm = [&](PersonPose::Joint j, BlazePoseFull::Landmark l, EfficientPose::Joint e, double x, double y) {
             person.joints[size_t(j)] = VPoint2D(x, y);
             person.confidence[size_t(j)] = 0.95;
             bp.landmarks[size_t(l)].position = VPoint2D(x, y);
             bp.landmarks[size_t(l)].visibility = 0.95;
+            ep[size_t(e)].position = VPoint2D(x + 1, y);
+            ep[size_t(e)].confidence = 0.9;
         };
-        firm(PersonPose::left_shoulder, BlazePoseFull::left_shoulder, 60, 20);
-        firm(PersonPose::right_shoulder, BlazePoseFull::right_shoulder, 40, 20);
-        firm(PersonPose::left_hip, BlazePoseFull::left_hip, 56, 50);
-        firm(PersonPose::right_hip, BlazePoseFull::right_hip, 44, 50);
+        firm(PersonPose::left_shoulder, BlazePoseFull::left_shoulder, EfficientPose::left_shoulder, 60, 20);
+        firm(PersonPose::right_shoulder, BlazePoseFull::right_shoulder, EfficientPose::right_shoulder, 40, 20);
+        firm(PersonPose::left_hip, BlazePoseFull::left_hip, EfficientPose::left_hip, 56, 50);
+        firm(PersonPose::right_hip, BlazePoseFull::right_hip, EfficientPose::right_hip, 44, 50);
         // The joint voted on: the left elbow.
         if (k.fused.c > 0) {
             person.joints[PersonPose::left_elbow] = VPoint2D(k.fused.x, k.fused.y);
@@ -257,7 +274,9 @@ TEST(PersonPoseEstimator, VotesOnTheJointsNoNetworkSeesClearly)
         ep[EfficientPose::left_elbow].confidence = k.efficientpose.c;
         mp.keypoints[MoveNetMultiPose::left_elbow].position = VPoint2D(k.movenet.x, k.movenet.y);
         mp.keypoints[MoveNetMultiPose::left_elbow].score = k.movenet.c;
-        PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, &person);
+        th.keypoints[MoveNetThunder::left_elbow].position = VPoint2D(k.thunder.x, k.thunder.y);
+        th.keypoints[MoveNetThunder::left_elbow].score = k.thunder.c;
+        PersonPoseEstimator::s_vote(&bp, &ep, &mp, &th, 100, &person);
         const VPoint2D& got = person.joints[PersonPose::left_elbow];
         const double c = person.confidence[PersonPose::left_elbow];
         if (!k.kept) {
@@ -294,7 +313,7 @@ TEST(PersonPoseEstimator, VotesOnlyBelowAJointThatIsThere)
     ep[EfficientPose::left_wrist].position = VPoint2D(72, 70);
     ep[EfficientPose::left_wrist].confidence = 0.5;
     PersonPose without = person;
-    PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, &without);
+    PersonPoseEstimator::s_vote(&bp, &ep, &mp, nullptr, 100, &without);
     EXPECT_EQ(without.confidence[PersonPose::left_elbow], 0.0);
     EXPECT_EQ(without.confidence[PersonPose::left_wrist], 0.0);
     EXPECT_FALSE(without.joints[PersonPose::left_wrist].inq_is_set());
@@ -303,17 +322,113 @@ TEST(PersonPoseEstimator, VotesOnlyBelowAJointThatIsThere)
     ep[EfficientPose::left_elbow].confidence = 0.4;
     mp.keypoints[MoveNetMultiPose::left_elbow].position = VPoint2D(68, 45);
     mp.keypoints[MoveNetMultiPose::left_elbow].score = 0.3;
-    PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, &person);
+    PersonPoseEstimator::s_vote(&bp, &ep, &mp, nullptr, 100, &person);
     EXPECT_NEAR(person.joints[PersonPose::left_elbow].x, 67, 1e-12);
     EXPECT_NEAR(person.confidence[PersonPose::left_elbow], 0.58, 1e-12);
     EXPECT_NEAR(person.joints[PersonPose::left_wrist].x, 70, 1e-12);
     EXPECT_NEAR(person.confidence[PersonPose::left_wrist], 0.6, 1e-12);
     // No networks at all: weak joints go, firm ones stay.
     PersonPose alone = person;
-    PersonPoseEstimator::s_vote(nullptr, nullptr, nullptr, 100, &alone);
+    PersonPoseEstimator::s_vote(nullptr, nullptr, nullptr, nullptr, 100, &alone);
     EXPECT_EQ(alone.confidence[PersonPose::left_elbow], 0.0);
     EXPECT_EQ(alone.confidence[PersonPose::left_shoulder], 0.95);
-    PersonPoseEstimator::s_vote(&bp, &ep, &mp, 100, nullptr);
+    PersonPoseEstimator::s_vote(&bp, &ep, &mp, nullptr, 100, nullptr);
+}
+
+// A settled person (every limb joint firm and shared by a second network)
+// is what the vote leaves it, whatever Thunder finds; a person with one
+// firm joint nobody shares, or one weak joint, is not settled, and there
+// Thunder's finding counts.
+TEST(PersonPoseEstimator, SettledPersonIsLeftAsItIsWhateverThunderFinds)
+{
+    using P = PersonPose;
+    using BP = BlazePoseFull;
+    using EP = EfficientPose;
+    using MP = MoveNetMultiPose;
+    const struct
+    {
+        P::Joint joint;
+        BP::Landmark landmark;
+        EP::Joint efficient;
+        MP::Keypoint keypoint;
+        double x, y;
+    } limbs[] = {{P::left_shoulder, BP::left_shoulder, EP::left_shoulder, MP::left_shoulder, 60, 20},
+                 {P::right_shoulder, BP::right_shoulder, EP::right_shoulder, MP::right_shoulder, 40, 20},
+                 {P::left_elbow, BP::left_elbow, EP::left_elbow, MP::left_elbow, 66, 35},
+                 {P::right_elbow, BP::right_elbow, EP::right_elbow, MP::right_elbow, 34, 35},
+                 {P::left_wrist, BP::left_wrist, EP::left_wrist, MP::left_wrist, 70, 50},
+                 {P::right_wrist, BP::right_wrist, EP::right_wrist, MP::right_wrist, 30, 50},
+                 {P::left_hip, BP::left_hip, EP::left_hip, MP::left_hip, 56, 50},
+                 {P::right_hip, BP::right_hip, EP::right_hip, MP::right_hip, 44, 50},
+                 {P::left_knee, BP::left_knee, EP::left_knee, MP::left_knee, 57, 70},
+                 {P::right_knee, BP::right_knee, EP::right_knee, MP::right_knee, 43, 70},
+                 {P::left_ankle, BP::left_ankle, EP::left_ankle, MP::left_ankle, 58, 90},
+                 {P::right_ankle, BP::right_ankle, EP::right_ankle, MP::right_ankle, 42, 90}};
+    BP::Pose bp;
+    std::array<EP::Joint2D, EP::no_joints> ep{};
+    MP::Person mp;
+    PersonPose person;
+    for (const auto& l : limbs) {
+        person.joints[size_t(l.joint)] = VPoint2D(l.x, l.y);
+        person.confidence[size_t(l.joint)] = 0.9;
+        bp.landmarks[size_t(l.landmark)].position = VPoint2D(l.x, l.y);
+        bp.landmarks[size_t(l.landmark)].visibility = 0.9;
+        // EfficientPose 4 pixels off (the agreement is 10), MultiPose far.
+        ep[size_t(l.efficient)].position = VPoint2D(l.x + 4, l.y);
+        ep[size_t(l.efficient)].confidence = 0.4;
+        mp.keypoints[size_t(l.keypoint)].position = VPoint2D(l.x + 30, l.y + 30);
+        mp.keypoints[size_t(l.keypoint)].score = 0.5;
+    }
+    const auto same = [](const PersonPose& a, const PersonPose& b) {
+        for (size_t j = 0; j < size_t(P::no_joints); ++j)
+            if (a.confidence[j] != b.confidence[j] || a.joints[j].x != b.joints[j].x || a.joints[j].y != b.joints[j].y)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(PersonPoseEstimator::s_settled(&bp, &ep, &mp, 100, person));
+    PersonPose plain = person;
+    PersonPoseEstimator::s_vote(&bp, &ep, &mp, nullptr, 100, &plain);
+    for (const auto& l : limbs) {
+        EXPECT_EQ(plain.joints[size_t(l.joint)].x, l.x);
+        EXPECT_EQ(plain.confidence[size_t(l.joint)], 0.9);
+    }
+    // Thunder anywhere, at any score, among the others or beside MultiPose.
+    std::mt19937 random(116);
+    std::uniform_real_distribution<double> place(0, 120), score(0, 1);
+    for (int trial = 0; trial < 200; ++trial) {
+        MoveNetThunder::Pose th;
+        for (const auto& l : limbs) {
+            auto& k = th.keypoints[size_t(l.keypoint)];
+            k.position = trial % 2 ? VPoint2D(l.x + 30 + score(random), l.y + 30) : VPoint2D(place(random), place(random));
+            k.score = score(random);
+        }
+        PersonPose voted = person;
+        PersonPoseEstimator::s_vote(&bp, &ep, &mp, &th, 100, &voted);
+        ASSERT_TRUE(same(voted, plain)) << trial;
+    }
+
+    // The left knee firm from BlazePose alone (EfficientPose under its
+    // floor): not settled, and Thunder agreeing with MultiPose moves it.
+    std::array<EP::Joint2D, EP::no_joints> ep_lone = ep;
+    ep_lone[EP::left_knee].confidence = 0.2;
+    EXPECT_FALSE(PersonPoseEstimator::s_settled(&bp, &ep_lone, &mp, 100, person));
+    MoveNetThunder::Pose th;
+    th.keypoints[MoveNetThunder::left_knee].position = VPoint2D(57 + 30 + 2, 70 + 30);
+    th.keypoints[MoveNetThunder::left_knee].score = 0.6;
+    PersonPose lone = person;
+    PersonPoseEstimator::s_vote(&bp, &ep_lone, &mp, nullptr, 100, &lone);
+    EXPECT_EQ(lone.joints[P::left_knee].x, 57);
+    PersonPoseEstimator::s_vote(&bp, &ep_lone, &mp, &th, 100, &lone);
+    EXPECT_NEAR(lone.joints[P::left_knee].x, 57 + 31, 1e-12);
+    EXPECT_NEAR(lone.joints[P::left_knee].y, 100, 1e-12);
+    EXPECT_NEAR(lone.confidence[P::left_knee], 1 - 0.5 * 0.4, 1e-12);
+
+    // One weak joint: not settled.
+    PersonPose weak = person;
+    weak.confidence[P::right_wrist] = PersonPoseEstimator::lone_trust - 0.01;
+    EXPECT_FALSE(PersonPoseEstimator::s_settled(&bp, &ep, &mp, 100, weak));
+    // No networks: nothing is shared.
+    EXPECT_FALSE(PersonPoseEstimator::s_settled(nullptr, nullptr, nullptr, 100, person));
 }
 
 // The face mesh's forehead and chin: the top of its face oval (the face
