@@ -210,10 +210,10 @@ CurveTable& hair_value_table(bool wide)
 // are made of (the pull, its target, d6, d7, the threshold t and the level
 // unit L): the target pull's quotients by the smoothed value c, the levels'
 // brightening gains by the detail dv and darkening gains by c; the largest
-// magnitudes the kernels' checks need; in 8 bits the same tables in 32 bits
-// for the narrow kernel, in 16 bits in doubles for the double kernel (gains
-// held within +-2^24; the levels' gains in one table: by dv, then by c,
-// then the gain of 256 between the two thresholds).
+// magnitudes the kernels' checks need; the same tables in 32 bits for the
+// kernels in 32-bit lanes, and in 16 bits in doubles for the double kernel
+// (gains held within +-2^24; the levels' gains in one table: by dv, then by
+// c, then the gain of 256 between the two thresholds).
 struct SkinValueTables
 {
     std::vector<long long> pull_by_c, bright_by_dv, dark_by_c;
@@ -244,7 +244,7 @@ struct SkinValueTables
                 tb.gain_max = std::max(tb.gain_max, std::llabs(held_gain(bright)));
             tb.gain_max = std::max(tb.gain_max, std::llabs(held_gain(dark)));
         }
-        if (max == 255) {
+        {
             // Used only when the check shows they lie within 32 bits; held
             // there all the same.
             auto narrow = [](long long v) { return int(clamp_ll(v, -(1LL << 30), 1LL << 30)); };
@@ -723,6 +723,98 @@ SKIN_VALUE_AVX2 int skin_value_row_double_avx2(const SkinValueDouble& kc, const 
     return i;
 }
 
+// Steps 2 to 5 of the 16-bit skin value pass in 32-bit lanes (AVX2, eight
+// pixels at once), for calls whose numbers keep every product below 2^31
+// once the wide ones are split (skin_value_split_bounded below): the same
+// integers as skin_value_row<true, false>, so the same bytes. A product
+// x y taken >> k with y = yh 2^k + yl (yh = y >> k, yl = y & (2^k - 1)) is
+// x yh + ((x yl) >> k), exactly; so are the pull's q (i1 - r) with
+// q = P e (P the table's quotient by c, e = 2m - 256, taken when e > 1 and
+// P != 0): P (Z >> 16) + ((P (Z & 65535) - r) >> 16) for Z = e (i1 - r),
+// the grain's u G (G = grain 257 (T - 128)), the factors' f r and the
+// levels' b (z' - 256 v), arranged as in the 8-bit vector kernel. The
+// tables: the pull's quotients by c and the levels' gains (by dv, by c,
+// 256), in 32 bits. Returns how many pixels it did (a multiple of eight).
+struct SkinValueWide
+{
+    int b1, d0, d1, d2, d3, d5, d8, d9, grain_l, target, t, t2;
+};
+
+SKIN_VALUE_AVX2 inline __m256i split_mul(__m256i x, __m256i y, int k)
+{
+    return _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_srai_epi32(y, k)),
+                            _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_and_si256(y, _mm256_set1_epi32((1 << k) - 1))), k));
+}
+
+SKIN_VALUE_AVX2 int skin_value_row_wide_avx2(const SkinValueWide& kc, const int* rm, const int* rbm, const int* rc,
+                                             const int* rdv, const int* rtex, const int* rf9, const int* rf2,
+                                             const int* rf3, unsigned char* drow, const int* pulls, const int* gains,
+                                             int n)
+{
+    const __m256i gate = _mm256_set1_epi32(kc.b1 ? 255 : 0);
+    const __m256i a_lo = _mm256_set1_epi32(512 - kc.d0), a_hi = _mm256_set1_epi32(512 - kc.d1);
+    const __m256i s_lo = _mm256_set1_epi32(256 - kc.d2), s_hi = _mm256_set1_epi32(256 - kc.d3);
+    const __m256i d5 = _mm256_set1_epi32(kc.d5), d8 = _mm256_set1_epi32(kc.d8), d9 = _mm256_set1_epi32(kc.d9);
+    const __m256i grain_l = _mm256_set1_epi32(kc.grain_l), target = _mm256_set1_epi32(kc.target);
+    const __m256i t = _mm256_set1_epi32(kc.t), t2 = _mm256_set1_epi32(kc.t2), zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), c128 = _mm256_set1_epi32(128);
+    const __m256i one = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xffff), vmax = _mm256_set1_epi32(65535);
+    const __m256i dark_base = _mm256_set1_epi32(65536), middle = _mm256_set1_epi32(131072);
+    const __m256i all = _mm256_set1_epi32(-1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(drow + 4 * i));
+        const __m256i v = _mm256_srli_epi32(px, 16);
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rc + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rdv + i));
+        const __m256i m = _mm256_min_epi32(
+            gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rm + i)))));
+        const __m256i m2 = _mm256_add_epi32(m, m);
+        __m256i a = _mm256_sub_epi32(_mm256_blendv_epi8(a_lo, a_hi, _mm256_cmpgt_epi32(c, v)), m2);
+        a = _mm256_max_epi32(zero, _mm256_min_epi32(c256, a));
+        __m256i s = _mm256_sub_epi32(_mm256_blendv_epi8(s_hi, s_lo, _mm256_cmpgt_epi32(c, dv)), m2);
+        s = _mm256_max_epi32(_mm256_sub_epi32(zero, a), _mm256_min_epi32(zero, s));
+        s = _mm256_sub_epi32(s, d9);
+        a = _mm256_add_epi32(a, d8);
+        const __m256i u = _mm256_sub_epi32(c256, a);
+        __m256i r = _mm256_add_epi32(
+            c, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(v, c)),
+                                                  _mm256_mullo_epi32(s, _mm256_sub_epi32(dv, c))),
+                                 8));
+        const __m256i e = _mm256_sub_epi32(m2, c256);
+        const __m256i pq = _mm256_mask_i32gather_epi32(zero, pulls, c, all, 4);
+        const __m256i z = _mm256_mullo_epi32(e, _mm256_sub_epi32(target, r));
+        const __m256i pulled = _mm256_add_epi32(
+            _mm256_add_epi32(r, _mm256_mullo_epi32(pq, _mm256_srai_epi32(z, 16))),
+            _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(pq, _mm256_and_si256(z, low16)), r), 16));
+        const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(pq, zero), _mm256_cmpgt_epi32(e, one));
+        r = _mm256_blendv_epi8(r, pulled, take);
+        const __m256i g = _mm256_mullo_epi32(
+            grain_l, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rtex + i)), c128));
+        r = _mm256_add_epi32(r, split_mul(u, g, 16));
+        r = _mm256_max_epi32(r, zero);
+        r = _mm256_blendv_epi8(r, v, _mm256_cmpeq_epi32(m, zero));
+        r = split_mul(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf9 + i)), r, 15);
+        r = split_mul(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf2 + i)), r, 15);
+        r = split_mul(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf3 + i)), r, 15);
+        const __m256i bm = _mm256_min_epi32(gate, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rbm + i)));
+        const __m256i b = _mm256_min_epi32(bm, c128);
+        // The gain's entry: by dv above t2, by c below t, else 256.
+        __m256i at = _mm256_blendv_epi8(middle, _mm256_add_epi32(dark_base, c), _mm256_cmpgt_epi32(t, dv));
+        at = _mm256_blendv_epi8(at, dv, _mm256_cmpgt_epi32(dv, t2));
+        const __m256i gain = _mm256_mask_i32gather_epi32(zero, gains, at, all, 4);
+        const __m256i y = _mm256_sub_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(dv, t), d5), _mm256_mullo_epi32(gain, r)),
+            _mm256_slli_epi32(v, 8));
+        const __m256i levels = _mm256_add_epi32(v, split_mul(b, y, 15));
+        r = _mm256_blendv_epi8(levels, r, _mm256_cmpeq_epi32(bm, zero));
+        r = _mm256_max_epi32(zero, _mm256_min_epi32(vmax, r));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + 4 * i),
+                            _mm256_or_si256(_mm256_and_si256(px, low16), _mm256_slli_epi32(r, 16)));
+    }
+    return i;
+}
+
 bool skin_value_has_avx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -948,6 +1040,54 @@ bool skin_value_bounded(const SkinValueConstants& kc, long long w9, long long w1
     return ok;
 }
 
+// Whether every product of skin_value_row_wide_avx2 stays within 32 bits
+// (below 2^31 - 2^16, room for the bounds' rounding) for
+// any samples (values, c and dv within 0 .. 65535, masks within 0 .. 255
+// once clamped, the texture's byte within 0 .. 255) and any branch, with
+// the wide products split as there: bounds of the magnitudes in doubles.
+bool skin_value_split_bounded(const SkinValueConstants& kc, long long w9, long long w10, long long m2k,
+                              long long m3k, long long pull_max, long long gain_max)
+{
+    auto mag = [](long long v) { return std::fabs(double(v)); };
+    const double V = 65535, limit = 2147483648.0 - 65536.0, T = std::max(V, mag(kc.target));
+    bool ok = true;
+    auto within = [&](double p) { ok = ok && p <= limit; };
+    for (long long d : {kc.d0, kc.d1, kc.d2, kc.d3})
+        within(mag(d) + 1024);
+    const double a = 256 + mag(kc.d8), s = 256 + mag(kc.d9), u = 256 + mag(kc.d8);
+    within((a + s) * V);
+    double r = V + (a + s) * V / 256 + 1;
+    // The pull: Z = e (i1 - r), then P times its two parts.
+    const double z = 256 * (T + r), zh = z / 65536 + 1, p = mag(pull_max);
+    within(z);
+    within(p * 65535 + r);
+    within(p * zh);
+    r = r + p * zh + (p * 65535 + r) / 65536 + 1;
+    // The grain: G, then u times its two parts.
+    const double g = mag(kc.grain) * 257 * 128;
+    within(g);
+    within(u * 65535);
+    within(u * (g / 65536 + 1));
+    r = std::max(V, r + u * (g / 65536 + 1) + u + 1);
+    const double factors[3] = {128 * std::max(mag(w9), mag(w10)) + 32768, 255 * mag(m2k) + 32768,
+                               255 * mag(m3k) + 32768};
+    for (double f : factors) {
+        within(f * 32767);
+        within(f * (r / 32768 + 1));
+        r = f * (r / 32768 + 1) + f + 1;
+    }
+    const double gain = std::max(256.0, mag(gain_max));
+    within(gain * r);
+    const double y = (V + mag(kc.t)) * mag(kc.d5) + gain * r + 256 * V;
+    within(y);
+    within(128 * 32767);
+    within(128 * (y / 32768 + 1));
+    within(mag(kc.t) + V);
+    within(mag(kc.t2) + V);
+    within(mag(kc.grain) * 257);
+    return ok;
+}
+
 }  // namespace
 
 void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixelMap* b_map,
@@ -1025,6 +1165,12 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
     const bool exact_double = wide && !hold &&
                               skin_value_bounded(kc, w9, w10, m2k, m3k, tables->pull_max, tables->gain_max, 65535,
                                                  257, std::ldexp(1.0, 52));
+    // 16 bits with every product within 32 bits once split: the kernel in
+    // 32-bit lanes (else in double lanes where those are exact).
+    const bool split_int = wide && !hold &&
+                           skin_value_split_bounded(kc, w9, w10, m2k, m3k, tables->pull_max, tables->gain_max);
+    const SkinValueWide wk{prm.b1 ? 1 : 0, int(d0), int(d1), int(d2), int(d3), int(d5), int(d8), int(d9),
+                           int(grain * 257), int(target), int(t), int(t2)};
     const SkinValueDouble dk{prm.b1 ? 255.0 : 0.0, double(d0), double(d1), double(d2), double(d3),
                              double(d5), double(d8), double(d9), double(grain * L), double(target),
                              double(t), int(clamp_ll(t, -(1LL << 30), 1LL << 30)),
@@ -1205,7 +1351,11 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                              has[2] ? row_f3.data() : nullptr};
             int done = 0;
 #ifdef SKIN_VALUE_AVX2_LANES
-            if (exact_double && skin_value_has_avx2())
+            if (split_int && skin_value_has_avx2())
+                done = skin_value_row_wide_avx2(wk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(),
+                                                row_tex.data(), row_f9.data(), row_f2.data(), row_f3.data(), drow,
+                                                tables->pull_narrow.data(), tables->gains_narrow.data(), cn);
+            else if (exact_double && skin_value_has_avx2())
                 done = skin_value_row_double_avx2(dk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(),
                                                   row_tex.data(), row_f9.data(), row_f2.data(), row_f3.data(), drow,
                                                   tables->pull_wide.data(), tables->gains_wide.data(), cn);

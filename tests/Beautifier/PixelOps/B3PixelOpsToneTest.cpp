@@ -708,8 +708,9 @@ TEST(B3PixelOpsTone, SkinValueAtTheParameterLimits)
 // a missing M9 weight, a brightening levels step, a negative M9 factor,
 // strong M2 and M3 gains of both signs, and a target far outside the levels
 // (the 8-bit vector kernel divides in floats up to 3800 and reads the
-// tables beyond); 8 and 16 bits against the plain loops of
-// tone_reference.py, byte for byte.
+// tables beyond), and an M3 factor too large for the 16-bit kernel in
+// 32-bit lanes; 8 and 16 bits against the plain loops of tone_reference.py,
+// byte for byte.
 TEST(B3PixelOpsTone, SkinValueKernelsEqualPlainLoops)
 {
     struct Case
@@ -727,6 +728,9 @@ TEST(B3PixelOpsTone, SkinValueKernelsEqualPlainLoops)
         // The target (index -1) far outside the levels, at the largest the
         // 8-bit vector kernel takes and beyond it.
         {"a target of 3800", -1, 3800.0, true}, {"a target of 5000", -1, 5000.0, true},
+        // An M3 factor past 65,535: in 16 bits beyond the kernel in 32-bit
+        // lanes, within the one in double lanes.
+        {"an M3 factor past 16 bits", 20, 4.0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
