@@ -6,6 +6,8 @@
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 #include <future>
 #include <mutex>
@@ -25,6 +27,9 @@ struct EngineState
     std::mutex mutex;
     std::shared_future<Loaded> loaded;
     HLXVisionLib::VString folder;
+    // Set by end: nothing starts afterwards.
+    bool ended = false;
+    bool warned_ended = false;
 };
 
 EngineState& state()
@@ -35,6 +40,8 @@ EngineState& state()
 
 std::shared_future<Loaded> launch(const HLXVisionLib::VString& folder)
 {
+    static std::once_flag end_at_exit;
+    std::call_once(end_at_exit, [] { qAddPostRoutine(&KYFaceFinderEngine::end); });
     return std::async(std::launch::async, [folder] {
                Loaded out;
                try {
@@ -55,11 +62,17 @@ std::shared_future<Loaded> launch(const HLXVisionLib::VString& folder)
 }
 
 // The loader's result, starting it on the application folder when nothing
-// was started.
-std::shared_future<Loaded> current()
+// was started; invalid after the end.
+std::shared_future<Loaded> current(const char* method)
 {
     EngineState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.ended) {
+        if (!s.warned_ended)
+            VWarn("KYFaceFinderEngine::%s -- the face finder has ended; there is none\n", method);
+        s.warned_ended = true;
+        return {};
+    }
     if (!s.loaded.valid()) {
         s.folder = HLXVisionLib::VString(ZDataPath::inq_app_folder_path().inq_path());
         s.loaded = launch(s.folder);
@@ -73,6 +86,8 @@ void KYFaceFinderEngine::start(const HLXVisionLib::VString& data_folder)
 {
     EngineState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.ended)
+        return;
     // A run still going finishes first (its thread must not outlive it).
     if (s.loaded.valid())
         s.loaded.wait();
@@ -82,17 +97,20 @@ void KYFaceFinderEngine::start(const HLXVisionLib::VString& data_folder)
 
 std::shared_ptr<HLXFaceLib::VFaceFinderBase> KYFaceFinderEngine::inq_engine()
 {
-    return current().get().engine;
+    const std::shared_future<Loaded> loaded = current("inq_engine");
+    return loaded.valid() ? loaded.get().engine : nullptr;
 }
 
 std::shared_ptr<HLXFaceLib::FaceClassifierStep> KYFaceFinderEngine::inq_classifier_step()
 {
-    return current().get().classifier;
+    const std::shared_future<Loaded> loaded = current("inq_classifier_step");
+    return loaded.valid() ? loaded.get().classifier : nullptr;
 }
 
 std::thread::id KYFaceFinderEngine::inq_classifier_thread()
 {
-    return current().get().classifier_thread;
+    const std::shared_future<Loaded> loaded = current("inq_classifier_thread");
+    return loaded.valid() ? loaded.get().classifier_thread : std::thread::id();
 }
 
 HLXVisionLib::VString KYFaceFinderEngine::inq_data_folder()
@@ -100,4 +118,20 @@ HLXVisionLib::VString KYFaceFinderEngine::inq_data_folder()
     EngineState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.folder;
+}
+
+void KYFaceFinderEngine::end()
+{
+    EngineState& s = state();
+    std::shared_future<Loaded> last;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.ended = true;
+        last = std::move(s.loaded);
+        s.loaded = {};
+    }
+    // The initialisation cannot be cut short: it finishes here. The engine
+    // and the classifiers go with the last copy of the result.
+    if (last.valid())
+        last.wait();
 }

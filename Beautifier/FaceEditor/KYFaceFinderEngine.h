@@ -6,6 +6,13 @@
 // classifier step of the folder (its gender and child/adult classifiers,
 // their networks loaded), so that the first face found does not wait for it
 // on the caller's thread.
+//
+// The program ends it on its way out (end), while OpenCV and Qt are whole:
+// an initialisation still running is waited for (it cannot be cut short),
+// and the engine and classifiers go then unless a caller still holds them.
+// The first start also has it ended in ~QCoreApplication, so any process
+// with an application object ends it before static destruction. After the
+// end nothing starts: inq_engine and inq_classifier_step give null.
 #pragma once
 
 #include "HLXVisionLib/Base/VString.h"
@@ -39,4 +46,8 @@ public:
     static std::thread::id inq_classifier_thread();
     // The folder the engine was started on; empty before a start.
     static HLXVisionLib::VString inq_data_folder();
+    // Waits for the initialisation thread and drops the engine and the
+    // classifier step; later starts start nothing. A second call does
+    // nothing.
+    static void end();
 };

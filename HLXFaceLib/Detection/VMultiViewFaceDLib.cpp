@@ -16,6 +16,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -255,12 +256,14 @@ struct VMultiViewFaceDLib::Models {
 
 namespace {
 
-// The one preload of the process: the folder it reads and its result.
+// The one preload of the process: the folder it reads and its result, and
+// whether the preloads have ended (end_preload).
 template <typename Models>
 struct Preload {
     std::mutex mutex;
     QString folder;
     std::future<std::unique_ptr<Models>> models;
+    bool ended = false;
 };
 
 }  // namespace
@@ -293,8 +296,28 @@ void VMultiViewFaceDLib::preload(const VString& data_folder)
 {
     Preload<Models>& p = preload_of<Models>();
     std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.ended)
+        return;
+    static std::once_flag end_at_exit;
+    std::call_once(end_at_exit, [] { qAddPostRoutine(&VMultiViewFaceDLib::end_preload); });
     p.folder = same_folder_key(data_folder);
     p.models = std::async(std::launch::async, [data_folder] { return load_models(data_folder); });
+}
+
+void VMultiViewFaceDLib::end_preload()
+{
+    Preload<Models>& p = preload_of<Models>();
+    std::future<std::unique_ptr<Models>> pending;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.ended = true;
+        pending = std::move(p.models);
+        p.folder.clear();
+    }
+    // A read in progress finishes here; what it read (or its exception) is
+    // dropped with the future.
+    if (pending.valid())
+        pending.wait();
 }
 
 std::unique_ptr<VMultiViewFaceDLib::Models> VMultiViewFaceDLib::take_preloaded(const VString& data_folder)

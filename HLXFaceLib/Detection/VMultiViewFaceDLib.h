@@ -72,9 +72,10 @@
 // starts that at launch on a thread of its own (preload); the first
 // detector made for that folder afterwards takes what it read (waiting for
 // it if it is not done), with the same exception when the read failed.
-// Later detectors read their own. A detector made once serves search
-// after search (VFaceDetectorPool lends them out); reset_searches brings it
-// back to the state it was made in.
+// Later detectors read their own. On its way out the program ends the
+// preload (end_preload): a read still running is waited for. A detector
+// made once serves search after search (VFaceDetectorPool lends them out);
+// reset_searches brings it back to the state it was made in.
 #pragma once
 
 #include "HLXFaceLib/Detection/VFaceDetectorComponent.h"
@@ -112,8 +113,15 @@ public:
     explicit VMultiViewFaceDLib(const HLXVisionLib::VString& data_folder);
     // Starts reading the models of the data folder on another thread for
     // the next detector made for that folder; a read already started for
-    // another folder is replaced.
+    // another folder is replaced. Nothing after end_preload.
     static void preload(const HLXVisionLib::VString& data_folder);
+    // Waits for a read still running and drops what the preload read and
+    // nobody took; later preloads start nothing (a detector then reads its
+    // own models). The program calls it on its way out, while OpenCV and Qt
+    // are whole; the first preload also has it called in
+    // ~QCoreApplication, before static destruction. A second call does
+    // nothing.
+    static void end_preload();
     ~VMultiViewFaceDLib();
     VMultiViewFaceDLib(const VMultiViewFaceDLib&) = delete;
     VMultiViewFaceDLib& operator=(const VMultiViewFaceDLib&) = delete;

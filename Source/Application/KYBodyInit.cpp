@@ -302,8 +302,11 @@ int KYBodyInit::exec(int argc, char** argv)
         main = nullptr;
         // The controller goes first (with the settings), then the engine.
     }
-    // Face graphs still being read (a quit in the first moments) are
-    // waited for here, while OpenCV and Qt are whole.
+    // What the launch started and is still running (a quit in the first
+    // moments) is waited for here, while OpenCV and Qt are whole: the face
+    // finder's making, the face detector's models, the face graphs.
+    KYFaceFinderEngine::end();
+    HLXFaceLib::VMultiViewFaceDLib::end_preload();
     HLXFaceLib::FaceNetworkGraph::s_end_reads();
     ABZ::shutdown();
     return result;

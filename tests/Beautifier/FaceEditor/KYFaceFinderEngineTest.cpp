@@ -3,12 +3,23 @@
 // gets the same engine once it is initialised.
 #include "Beautifier/FaceEditor/KYFaceFinderEngine.h"
 
+#include "HLXFaceLib/FaceFinder/FaceClassifierStep.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
+#include "tests/Beautifier/RealFaceEngineSupport.h"
 #include "tests/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <future>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 TEST(KYFaceFinderEngine, StartedOnAFolderAndReplacedByTheNextStart)
@@ -34,4 +45,134 @@ TEST(KYFaceFinderEngine, StartedOnAFolderAndReplacedByTheNextStart)
         EXPECT_EQ(f.get().get(), b.get());
     EXPECT_NE(b->inq_init_status(), 1);
     KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
+}
+
+namespace {
+
+int thread_count()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Runs this executable on one test with the environment given; its exit
+// code (-1 when it crashed, -2 when it did not end) and output.
+struct Child
+{
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    void start(const std::string& test, const std::vector<std::pair<QString, QString>>& environment)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& kv : environment)
+            env.insert(kv.first, kv.second);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + test)});
+    }
+    int finish(std::string* output)
+    {
+        const bool finished = process->waitForFinished(120000);
+        if (!finished) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        *output = process->readAll().right(3000).toStdString();
+        if (!finished)
+            return -2;
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+};
+
+}  // namespace
+
+// A process that returns while the engine is still being made (the program
+// quitting in its first moments) ends cleanly: the initialisation is waited
+// for before static destruction, and the engine goes while OpenCV is whole.
+// Children end at waits spread over the initialisation, four at a time.
+TEST(KYFaceFinderEngine, AProcessEndingWhileTheEngineIsMadeEndsCleanly)
+{
+    const std::string data = kytest::data_dir();
+    const std::string missing = realface::missing_data(data);
+    KYTEST_REQUIRE(missing.empty(), missing);
+    if (const char* wait_us = std::getenv("KY_FACE_ENGINE_CHILD_WAIT_US")) {
+        KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::atoi(wait_us)));
+        return;
+    }
+    // How long the making takes here, for the spread of the waits.
+    const auto t0 = std::chrono::steady_clock::now();
+    KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+    ASSERT_TRUE(KYFaceFinderEngine::inq_engine());
+    const long long making_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<long long> wait(0, making_us);
+    const int runs = 24, side_by_side = 4;
+    int clean = 0;
+    std::string failures;
+    for (int done = 0; done < runs; done += side_by_side) {
+        std::vector<Child> children(side_by_side);
+        std::vector<long long> waits;
+        for (Child& child : children) {
+            waits.push_back(wait(random));
+            child.start("KYFaceFinderEngine.AProcessEndingWhileTheEngineIsMadeEndsCleanly",
+                        {{"KY_FACE_ENGINE_CHILD_WAIT_US", QString::number(waits.back())}});
+        }
+        for (size_t k = 0; k < children.size(); ++k) {
+            std::string output;
+            const int code = children[k].finish(&output);
+            if (code == 0)
+                ++clean;
+            else
+                failures += "wait " + std::to_string(waits[k]) + " us: exit " + std::to_string(code) + "\n" + output + "\n";
+        }
+    }
+    EXPECT_EQ(clean, runs) << "the making took " << making_us << " us here\n" << failures;
+}
+
+// The program's own end (in a child: it holds for the rest of the process).
+// It waits for the thread making the engine and lets the engine and the
+// classifiers go; a start afterwards starts nothing, and the engine asked
+// for is null.
+TEST(KYFaceFinderEngine, TheEndWaitsForTheThreadAndNothingStartsAfterIt)
+{
+    const std::string data = kytest::data_dir();
+    const std::string missing = realface::missing_data(data);
+    KYTEST_REQUIRE(missing.empty(), missing);
+    if (std::getenv("KY_FACE_ENGINE_CHILD_ENDS")) {
+        // The engine of an earlier start, with its thread gone.
+        kytest::ScratchDir empty;
+        KYFaceFinderEngine::start(HLXVisionLib::VString(empty.path()));
+        ASSERT_TRUE(KYFaceFinderEngine::inq_engine());
+        KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+        std::weak_ptr<HLXFaceLib::VFaceFinderBase> engine = KYFaceFinderEngine::inq_engine();
+        std::weak_ptr<HLXFaceLib::FaceClassifierStep> classifiers = KYFaceFinderEngine::inq_classifier_step();
+        ASSERT_FALSE(engine.expired());
+        ASSERT_FALSE(classifiers.expired());
+        const int threads_at_start = thread_count();
+
+        // A start ended at once: the end waits for its making.
+        KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+        EXPECT_GT(thread_count(), threads_at_start);
+        KYFaceFinderEngine::end();
+        EXPECT_EQ(thread_count(), threads_at_start);
+        EXPECT_TRUE(engine.expired()) << "the engine outlives the end";
+        EXPECT_TRUE(classifiers.expired()) << "the classifiers outlive the end";
+
+        KYFaceFinderEngine::start(HLXVisionLib::VString(empty.path()));
+        EXPECT_EQ(thread_count(), threads_at_start);
+        EXPECT_EQ(KYFaceFinderEngine::inq_data_folder().to_std_string(), data);
+        EXPECT_FALSE(KYFaceFinderEngine::inq_engine());
+        EXPECT_FALSE(KYFaceFinderEngine::inq_classifier_step());
+        EXPECT_EQ(KYFaceFinderEngine::inq_classifier_thread(), std::thread::id());
+        EXPECT_EQ(thread_count(), threads_at_start);
+        KYFaceFinderEngine::end();
+        return;
+    }
+    Child child;
+    child.start("KYFaceFinderEngine.TheEndWaitsForTheThreadAndNothingStartsAfterIt",
+                {{"KY_FACE_ENGINE_CHILD_ENDS", "1"}});
+    std::string output;
+    EXPECT_EQ(child.finish(&output), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }

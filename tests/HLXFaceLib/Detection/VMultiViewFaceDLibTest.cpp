@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <opencv2/imgcodecs.hpp>
@@ -24,8 +26,15 @@
 #include <opencv2/objdetect.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 using HLXFaceLib::VFaceResult;
 using HLXFaceLib::VMultiViewFaceDLib;
@@ -340,4 +349,124 @@ TEST(VMultiViewFaceDLib, APreloadedDetectorIsTheDetectorItsFolderGives)
     VMultiViewFaceDLib own(data_dir());
     EXPECT_EQ(own.find_faces_thorough(picture, -0.5, -1000).size(), expected.size());
     EXPECT_THROW(VMultiViewFaceDLib(empty.path()), HLXVisionLib::VException);
+}
+
+namespace {
+
+int thread_count()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// This executable run on one test with one more environment variable; its
+// exit code (-1 when it crashed, -2 when it did not end) and output.
+struct Child
+{
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    void start(const std::string& test, const QString& name, const QString& value)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(name, value);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + test)});
+    }
+    int finish(std::string* output)
+    {
+        const bool finished = process->waitForFinished(120000);
+        if (!finished) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        *output = process->readAll().right(3000).toStdString();
+        if (!finished)
+            return -2;
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+};
+
+}  // namespace
+
+// A process that returns while the launch preload reads the detector's
+// models (the program quitting in its first moments) ends cleanly: the read
+// is waited for before static destruction. Children end at waits spread
+// over the read, four at a time.
+TEST(VMultiViewFaceDLib, AProcessEndingDuringThePreloadEndsCleanly)
+{
+    REQUIRE_BANK();
+    if (const char* wait_us = std::getenv("KY_FACE_DETECTOR_CHILD_WAIT_US")) {
+        VMultiViewFaceDLib::preload(data_dir());
+        std::this_thread::sleep_for(std::chrono::microseconds(std::atoi(wait_us)));
+        return;
+    }
+    // How long the read takes here, for the spread of the waits.
+    const auto t0 = std::chrono::steady_clock::now();
+    { VMultiViewFaceDLib timed(data_dir()); }
+    const long long reading_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::mt19937 random(20270104);
+    std::uniform_int_distribution<long long> wait(0, reading_us);
+    const int runs = 24, side_by_side = 4;
+    int clean = 0;
+    std::string failures;
+    for (int done = 0; done < runs; done += side_by_side) {
+        std::vector<Child> children(side_by_side);
+        std::vector<long long> waits;
+        for (Child& child : children) {
+            waits.push_back(wait(random));
+            child.start("VMultiViewFaceDLib.AProcessEndingDuringThePreloadEndsCleanly", "KY_FACE_DETECTOR_CHILD_WAIT_US",
+                        QString::number(waits.back()));
+        }
+        for (size_t k = 0; k < children.size(); ++k) {
+            std::string output;
+            const int code = children[k].finish(&output);
+            if (code == 0)
+                ++clean;
+            else
+                failures += "wait " + std::to_string(waits[k]) + " us: exit " + std::to_string(code) + "\n" + output + "\n";
+        }
+    }
+    EXPECT_EQ(clean, runs) << "the read took " << reading_us << " us here\n" << failures;
+}
+
+// The program's own end of the preload (in a child: it holds for the rest
+// of the process). It waits for the reading thread and drops what it read;
+// a preload afterwards starts no thread, and a detector made then reads its
+// own models and finds what a detector made before finds.
+TEST(VMultiViewFaceDLib, AfterThePreloadEndsNothingStartsAndADetectorStillReads)
+{
+    REQUIRE_BANK();
+    const std::string messi = visiontest::opencv_sample("messi5.jpg");
+    KYTEST_REQUIRE(!messi.empty(), "no opencv-doc");
+    if (std::getenv("KY_FACE_DETECTOR_CHILD_ENDS")) {
+        const VImage picture(cv::imread(messi, cv::IMREAD_COLOR), true);
+        const std::vector<VFaceResult> expected = VMultiViewFaceDLib(data_dir()).find_faces_thorough(picture, -0.5, -1000);
+        ASSERT_FALSE(expected.empty());
+        const int threads_at_start = thread_count();
+        VMultiViewFaceDLib::preload(data_dir());
+        EXPECT_GT(thread_count(), threads_at_start);
+        VMultiViewFaceDLib::end_preload();
+        EXPECT_EQ(thread_count(), threads_at_start);
+        VMultiViewFaceDLib::end_preload();
+
+        VMultiViewFaceDLib::preload(data_dir());
+        EXPECT_EQ(thread_count(), threads_at_start);
+        VMultiViewFaceDLib after(data_dir());
+        const std::vector<VFaceResult> found = after.find_faces_thorough(picture, -0.5, -1000);
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].rect.center.x, expected[i].rect.center.x);
+            EXPECT_EQ(found[i].rect.center.y, expected[i].rect.center.y);
+            EXPECT_EQ(found[i].rect.width, expected[i].rect.width);
+            EXPECT_EQ(found[i].rect.angle, expected[i].rect.angle);
+        }
+        return;
+    }
+    Child child;
+    child.start("VMultiViewFaceDLib.AfterThePreloadEndsNothingStartsAndADetectorStillReads", "KY_FACE_DETECTOR_CHILD_ENDS",
+                "1");
+    std::string output;
+    EXPECT_EQ(child.finish(&output), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
