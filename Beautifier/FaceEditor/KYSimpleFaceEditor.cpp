@@ -599,7 +599,20 @@ void KYSimpleFaceEditor::set_point_position(point_t p, const ZVector2& position,
         engine.set_shape_from_markup();
         engine.markup_changed(!final);
         f->project->set_markup_shape(shape.inq_markup_shape());
+        // Each mesh point's move under the last render's reshaping.
+        const std::vector<ZVector2> was_source = f->mesh_points, was_warped = engine_warped;
         take_engine_mesh();
+        // The shape model reshapes the new markup only when the engine next
+        // renders: until then its destination points are the old markup's
+        // reshaped, which paired with the new source points would drag the
+        // moved part of the face back to where it was. The warped points
+        // are the new mesh moved as the last render moved each point (at
+        // unchanged shape controls, the new mesh itself) until that render.
+        const bool same_mesh = was_source.size() == f->mesh_points.size() && was_warped.size() == was_source.size();
+        engine_warped = f->mesh_points;
+        if (same_mesh)
+            for (size_t i = 0; i < engine_warped.size(); ++i)
+                engine_warped[i] += was_warped[i] - was_source[i];
     }
     // The next set-up on the face makes its mask for the moved markup, as
     // a project opened with it does.

@@ -227,7 +227,9 @@ public:
     // Mesh points of the current face (see the top); empty without a face.
     // The warped points are the shape model's destination warp points of
     // the engine's last render while the engine holds the face, else the
-    // original ones.
+    // original ones. After a named point moved, until the next render,
+    // they are the new mesh points each moved as that render moved it
+    // (the new mesh points themselves when no control reshapes the face).
     std::vector<ZVector2> inq_warped_points(bool final) const;
     std::vector<ZVector2> inq_original_points() const;
     std::vector<int> inq_inner_mouth_indices() const;

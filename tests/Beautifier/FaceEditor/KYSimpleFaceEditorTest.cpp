@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -1907,4 +1908,133 @@ TEST(KYSimpleFaceEditor, AroundEyesSharpensTheEyesAndLiftsTheSkinUnderThem)
             changed += before.at<cv::Vec3b>(y, x) != after.at<cv::Vec3b>(y, x);
     std::printf("[ figures  ] astronaut.png around eyes: %d pixels changed from the nose tip's row down\n", changed);
     EXPECT_EQ(changed, 0);
+}
+
+// A named point moved on astronaut.png's found face, before the engine
+// renders again: the warped mesh points are the moved mesh, each point
+// moved as the last render moved it. At the default values they are the
+// original points themselves (the shape model keeps the old markup's
+// reshaped points until it renders, which paired with the moved mesh
+// would drag the moved chin back); with "smile" at its end they lie nearer
+// the next render's warped points than the shape model's kept ones, and
+// after that render they are the shape model's.
+TEST(KYSimpleFaceEditor, MovedPointWarpsAsTheLastRenderUntilTheNextOne)
+{
+    FoundAstronaut a;
+    a.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor& editor = *a.editor;
+    ASSERT_NE(a.render(a.box), nullptr);
+    ASSERT_TRUE(editor.inq_engine_holds_current_face());
+    // The largest distance between two point lists of one size.
+    auto farthest = [](const std::vector<ZVector2>& p, const std::vector<ZVector2>& q) {
+        EXPECT_EQ(p.size(), q.size());
+        double d = 0.0;
+        for (size_t i = 0; i < p.size() && i < q.size(); ++i)
+            d = std::max(d, std::hypot(p[i].x - q[i].x, p[i].y - q[i].y));
+        return d;
+    };
+    const ZVector2 chin = editor.inq_point_position(KYSimpleFaceEditor::chin);
+    {
+        SCOPED_TRACE("default values");
+        const std::vector<ZVector2> found = editor.inq_original_points();
+        editor.set_point_position(KYSimpleFaceEditor::chin, ZVector2(chin.x, chin.y - 30), true);
+        EXPECT_GT(farthest(editor.inq_original_points(), found), 20.0) << "the mesh follows the chin";
+        EXPECT_EQ(farthest(editor.inq_warped_points(true), editor.inq_original_points()), 0.0);
+        ASSERT_NE(a.render(a.box), nullptr);
+        EXPECT_EQ(farthest(editor.inq_warped_points(true), editor.inq_original_points()), 0.0) << "rendered";
+        editor.set_point_position(KYSimpleFaceEditor::chin, chin, true);
+        EXPECT_EQ(farthest(editor.inq_warped_points(true), editor.inq_original_points()), 0.0) << "moved back";
+        ASSERT_NE(a.render(a.box), nullptr);
+    }
+    {
+        SCOPED_TRACE("smile at its end");
+        ASSERT_TRUE(editor.set_slider_value(1801, 100, 0));
+        ASSERT_NE(a.render(a.box), nullptr);
+        const std::vector<ZVector2> smiling = editor.inq_warped_points(true);
+        EXPECT_GT(farthest(smiling, editor.inq_original_points()), 1.0) << "the smile moves the mesh";
+        editor.set_point_position(KYSimpleFaceEditor::chin, ZVector2(chin.x, chin.y - 30), true);
+        const std::vector<ZVector2> moved = editor.inq_original_points(), told = editor.inq_warped_points(true);
+        // The shape model's destination points of the new markup before it
+        // renders: the old markup's reshaped points where it keeps them.
+        B3ShapeModel& shape = editor.inq_session().inq_beautifier()->inq_shape_model();
+        shape.calc_warp_points();
+        const ZVector& dest = shape.inq_dest_warp_points();
+        std::vector<ZVector2> kept;
+        for (int i = 0; 2 * i + 1 < dest.inq_size(); ++i)
+            kept.emplace_back(dest[2 * i], dest[2 * i + 1]);
+        ASSERT_EQ(kept.size(), moved.size());
+        ASSERT_NE(a.render(a.box), nullptr);
+        const std::vector<ZVector2> next = editor.inq_warped_points(true);
+        const double told_off = farthest(told, next), kept_off = farthest(kept, next);
+        std::printf("[ figures  ] astronaut.png chin moved 30 pixels with the smile at its end: the warped points "
+                    "before the render lie at most %.2f pixels from the render's, the shape model's kept ones "
+                    "%.2f\n", told_off, kept_off);
+        EXPECT_LT(told_off, kept_off);
+        EXPECT_GT(kept_off, 20.0) << "the kept points hold the chin where it was";
+        EXPECT_EQ(farthest(next, kept), kept_off);
+        shape.calc_warp_points();
+        std::vector<ZVector2> rendered;
+        for (int i = 0; 2 * i + 1 < shape.inq_dest_warp_points().inq_size(); ++i)
+            rendered.emplace_back(shape.inq_dest_warp_points()[2 * i], shape.inq_dest_warp_points()[2 * i + 1]);
+        EXPECT_EQ(farthest(next, rendered), 0.0) << "after the render, the shape model's";
+    }
+}
+
+// At the face section's default values a found face renders as the
+// photograph: on messi5.jpg (a man; the points found sit off his mouth and
+// chin) and astronaut.png the render of twice the face box, with every
+// effect, equals OpenCV's read of the picture there, pixel for pixel.
+TEST(KYSimpleFaceEditor, DefaultValuesRenderThePhotograph)
+{
+    realface::HairOff hair_off;  // as the program runs the engine
+    const std::string data = kytest::data_dir();
+    const std::string missing = realface::missing_data(data);
+    KYTEST_REQUIRE(missing.empty(), missing);
+    realface::AppFolder app{data};
+    struct Picture
+    {
+        const char* file;
+        const char* package;
+        bool woman;  // as seen on the picture
+    };
+    for (const Picture& p : {Picture{"messi5.jpg", "opencv", false}, Picture{"astronaut.png", "skimage", true}}) {
+        SCOPED_TRACE(p.file);
+        const std::string path = facemarks::picture_path(p.file, p.package);
+        const cv::Mat photo = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
+        KYTEST_REQUIRE(!photo.empty(), p.file << " is not installed");
+        std::shared_ptr<ZGeneralPixelMap> picture = realface::read_picture(path);
+        ASSERT_NE(picture, nullptr);
+        KYFaceFinderEngine::start(HLXVisionLib::VString(data));
+        HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(data)};
+        const auto found = detector.find_faces_mview_verify(HLXVisionLib::VImage(*picture), -0.25, 0.0, true);
+        ASSERT_EQ(found.size(), 1u);
+        KYSimpleFaceEditor editor(beautyculture_western);
+        editor.set_data_folder(ZFileLocation(QString::fromStdString(data), true));
+        editor.load_image(picture);
+        KYSimpleFaceFinder finder(&editor);
+        finder.set_auto_classify_faces(false);  // as the body editor finds faces
+        AutoMarkupDlgNoUi reporter;
+        ASSERT_TRUE(finder.find_features(reporter, found[0], true));
+        editor.set_is_female(p.woman);
+        editor.set_is_child(false);
+        const ZIntRect face = editor.inq_face(0)->rect;
+        ZIntRect rect(ZIntVector2(face.x0 - face.inq_width() / 2, face.y0 - face.inq_height() / 2),
+                      2 * face.inq_width(), 2 * face.inq_height());
+        const std::shared_ptr<ZGeneralPixelMap> rendered = editor.render(rect, 0, true, false, -1);
+        ASSERT_NE(rendered, nullptr);
+        ASSERT_TRUE(editor.inq_engine_holds_current_face()) << "the engine retouched the face";
+        // The render's rows run up from the rectangle's bottom (rows of the
+        // photograph counted from its bottom).
+        cv::Mat got(rendered->inq_height(), rendered->inq_width(), CV_8UC3);
+        for (int y = 0; y < got.rows; ++y)
+            for (int x = 0; x < got.cols; ++x)
+                for (int c = 0; c < 3; ++c)
+                    got.at<cv::Vec3b>(y, x)[c] = rendered->inq_row(rendered->inq_height() - 1 - y)[4 * x + c];
+        const cv::Mat there = photo(cv::Rect(rect.x0, photo.rows - rect.y1, rect.inq_width(), rect.inq_height()));
+        cv::Mat d;
+        cv::absdiff(got, there, d);
+        EXPECT_EQ(cv::countNonZero(d.reshape(1)), 0);
+    }
 }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -219,4 +220,170 @@ TEST(FaceManipulatorFinder, SmileSetBackGivesTheDisplayBack)
                 "%lld stay\n", changed, apart(back, plain));
     EXPECT_GT(changed, 1000);
     EXPECT_EQ(apart(back, plain), 0);
+}
+
+namespace {
+
+// A project of a photograph with one person whose face the detector found
+// and the face bridge found the points of, as the face section shows it:
+// the image manipulator's display of the whole photograph at scale 1, the
+// face retouched into it (shown) or the display drawn again without a
+// face render (redrawn), both as OpenCV pictures, rows down.
+struct ShownFace
+{
+    realface::HairOff hair_off;  // as the program runs the engine
+    realface::AppFolder app{kytest::data_dir()};
+    cv::Mat photo;  // OpenCV's read of the picture
+    std::unique_ptr<BodyModelProject> project;
+    std::unique_ptr<BodyModel> person;
+    std::unique_ptr<ImageManipulator> im;
+    FaceManipulator* face = nullptr;
+    HLXVisionLib::VRect view, display;
+
+    void set_up(const std::string& file, const std::string& package)
+    {
+        const std::string path = facemarks::picture_path(file, package);
+        photo = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
+        KYTEST_REQUIRE(!photo.empty(), file << " (" << package << ") is not installed");
+        const HLXVisionLib::VImage image(photo, true);
+        project = std::make_unique<BodyModelProject>(image);
+        person = bodytest::standing_model_at(0.0);
+        ASSERT_TRUE(project->add_new_body(person.get()));
+        HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
+        const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
+        ASSERT_EQ(faces.size(), 1u) << file;
+        project->inq_body_model(0)->inq_face()->set_face(faces[0]);
+        KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
+        ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+        im = std::make_unique<ImageManipulator>(project.get());
+        face = im->inq_face_manipulator();
+        ASSERT_NE(face, nullptr);
+        face->find_all_face_points();
+        ASSERT_EQ(face->inq_face_editor()->inq_no_faces(), 1) << file;
+        view = project->inq_image_data()->inq_original_image_rect();
+        display = HLXVisionLib::VRect(view.center, view.width, view.height, 0.0);
+        im->render_warped_image_for_display(display, 1.0, view, true);
+    }
+    cv::Mat picture() const
+    {
+        const ZGeneralPixelMap* m = project->inq_image_data()->inq_p_warped_image();
+        EXPECT_NE(m, nullptr);
+        if (!m)
+            return cv::Mat();
+        cv::Mat out(m->inq_height(), m->inq_width(), CV_8UC3);
+        for (int y = 0; y < out.rows; ++y)
+            for (int x = 0; x < out.cols; ++x)
+                for (int c = 0; c < 3; ++c)
+                    out.at<cv::Vec3b>(y, x)[c] = m->inq_row(m->inq_height() - 1 - y)[4 * x + c];
+        return out;
+    }
+    cv::Mat shown()
+    {
+        im->apply_ky_effects_for_display(view, 0);
+        return picture();
+    }
+    cv::Mat redrawn()
+    {
+        im->render_warped_image_for_display(display, 1.0, view, true);
+        return picture();
+    }
+};
+
+// Pixels of two pictures of one size with a channel more than `levels`
+// apart (OpenCV's absdiff); -1 when the sizes differ.
+int pixels_apart(const cv::Mat& a, const cv::Mat& b, int levels)
+{
+    if (a.empty() || a.size() != b.size() || a.type() != b.type())
+        return -1;
+    cv::Mat d, channels[3];
+    cv::absdiff(a, b, d);
+    cv::split(d, channels);
+    const cv::Mat largest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+    return cv::countNonZero(largest > levels);
+}
+
+}  // namespace
+
+// At the face section's default values the face section shows the
+// photograph itself: on messi5.jpg (a man, points found off his mouth and
+// chin) and astronaut.png the display with the face retouched into it
+// equals OpenCV's read of the picture, pixel for pixel.
+TEST(FaceManipulatorFinder, DefaultValuesShowThePhotograph)
+{
+    REQUIRE_FACE_CLASS_MODELS();
+    const std::string missing = realface::missing_data(kytest::data_dir());
+    KYTEST_REQUIRE(missing.empty(), missing);
+    struct Picture
+    {
+        const char* file;
+        const char* package;
+    };
+    for (const Picture& p : {Picture{"messi5.jpg", "opencv"}, Picture{"astronaut.png", "skimage"}}) {
+        SCOPED_TRACE(p.file);
+        ShownFace s;
+        s.set_up(p.file, p.package);
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
+        FaceManipulator& face = *s.face;
+        for (const int id : {1961, 1257, 1258, 1259, 1801, 1001, 1910, 1967, 1968, 1974})
+            EXPECT_EQ(face.inq_slider_value(id), face.inq_default_slider_value(id)) << id;
+        const cv::Mat shown = s.shown();
+        EXPECT_FALSE(face.inq_face_region(0).inq_is_empty());
+        EXPECT_EQ(pixels_apart(shown, s.photo, 0), 0);
+    }
+}
+
+// The chin dragged down 30 pixels and undone, as the face markup does it
+// (moves of 5 pixels each rendered while the point is dragged, the release
+// set and rendered, then the undo's set), on astronaut.png's face: the
+// display shows the picture of before the drag again, also when it is
+// drawn before the face renders again (an undo made while another section
+// is open does not render the face). There the mesh the display warps the
+// face with must already be the moved-back one: the last render's warped
+// points paired with the moved-back points pulled the skin of the moved
+// chin down over the neck in a point. At the default values the display is
+// OpenCV's read of the photograph; with "smile", "smooth skin" and
+// "modeling light" set, once the face rendered, the display before the drag.
+TEST(FaceManipulatorFinder, ChinDraggedAndUndoneShowsThePictureBack)
+{
+    REQUIRE_FACE_CLASS_MODELS();
+    const std::string missing = realface::missing_data(kytest::data_dir());
+    KYTEST_REQUIRE(missing.empty(), missing);
+    for (const bool retouched : {false, true}) {
+        SCOPED_TRACE(retouched ? "smile, smooth skin and modeling light set" : "default values");
+        ShownFace s;
+        s.set_up("astronaut.png", "skimage");
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
+        FaceManipulator& face = *s.face;
+        if (retouched) {
+            face.set_slider_value(0, 1801, face.inq_slider_max(1801));
+            face.set_slider_value(0, 1001, 60);
+            face.set_slider_value(0, 1968, 60);
+        }
+        const cv::Mat before = s.shown();
+        const VPoint2D chin = face.inq_point_position(KYSimpleFaceEditor::chin);
+        for (int i = 1; i <= 6; ++i) {
+            face.set_point_position(KYSimpleFaceEditor::chin, VPoint2D(chin.x, chin.y + 5 * i), true);
+            s.shown();
+        }
+        face.set_point_position(KYSimpleFaceEditor::chin, VPoint2D(chin.x, chin.y + 30), false);
+        const cv::Mat dragged = s.shown();
+        face.set_point_position(KYSimpleFaceEditor::chin, chin, false);
+        const cv::Mat undone_unrendered = s.redrawn();
+        const cv::Mat undone = s.shown();
+        std::printf("[ figures  ] astronaut.png chin dragged 30 pixels (%s): %d pixels more than 8 levels from the "
+                    "display before; undone, %d before the face renders, %d after\n",
+                    retouched ? "retouched" : "defaults", pixels_apart(dragged, before, 8),
+                    pixels_apart(undone_unrendered, before, 8), pixels_apart(undone, before, 8));
+        if (!retouched) {
+            EXPECT_EQ(pixels_apart(before, s.photo, 0), 0);
+            EXPECT_EQ(pixels_apart(undone_unrendered, s.photo, 0), 0) << "drawn before the face renders";
+            EXPECT_EQ(pixels_apart(undone, s.photo, 0), 0);
+        } else {
+            EXPECT_GT(pixels_apart(before, s.photo, 8), 1000) << "the controls retouch the face";
+            EXPECT_GT(pixels_apart(dragged, before, 8), 1000) << "the chin drags the smiling face";
+            EXPECT_EQ(pixels_apart(undone, before, 8), 0);
+        }
+    }
 }
