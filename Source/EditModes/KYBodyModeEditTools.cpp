@@ -495,7 +495,27 @@ void KYBodyModeEditTools::add_display_objects(KYBodyCanvasController* controller
         skeleton_overlay->m_visible = false;
     show_skeleton_flag = false;
     show_curves_flag = false;
+    show_current_tool_overlays();
     emit updateLiteMode();
+}
+
+void KYBodyModeEditTools::show_current_tool_overlays()
+{
+    // The tool stays chosen while the section is closed (the section chooses
+    // "edit body" before any picture is open), so the new overlays take that
+    // tool's look: the curve tools show the outlines to drag (the global one
+    // the skeleton too) and no brush outline, the bulge buster its curves.
+    // The brush tools keep everything hidden.
+    if (current_tool == TOOL_CURVES) {
+        show_overlays(stored_show_curves, stored_show_skeleton);
+        hide_brush_cursors();
+    } else if (current_tool == TOOL_CURVES_LOCAL) {
+        show_overlays(stored_show_curves, false);
+        hide_brush_cursors();
+    } else if (current_tool == TOOL_BULGE_BUSTER) {
+        show_overlays(true, false);
+        hide_brush_cursors();
+    }
 }
 
 void KYBodyModeEditTools::clear_display_objects()

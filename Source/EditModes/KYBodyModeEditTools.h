@@ -189,6 +189,8 @@ private:
     // The curves and the skeleton shown or not, the curve overlays with
     // the curves.
     void show_overlays(bool curves, bool skeleton);
+    // The overlays and cursors the current tool's choice shows, on new display objects.
+    void show_current_tool_overlays();
     // The brush cursors and the bulge preview off the canvas.
     void hide_brush_cursors();
     // The warper's curves marked for recomputing, then the canvas drawn.

@@ -1,15 +1,20 @@
 // The shape tools section in a real Qt Quick window on the edit sections'
 // fixture project: a "drag" stroke changes the right canvas's picture only
 // within reach of the stroke, and undoing it gives the picture back
-// exactly. Needs OpenGL: runs under Xvfb (the "window" label) and skips on
-// the offscreen platform.
+// exactly; "edit body", chosen before the section is entered (as the
+// interface does when it loads), shows its outlines and joints on entry.
+// Needs OpenGL: runs under Xvfb (the "window" label) and skips on the
+// offscreen platform.
 #include "Source/EditModes/KYBodyModeEditTools.h"
 
+#include "BodySculpting/Curves/BodyCurve.h"
 #include "BodySculpting/Manipulation/ImageMeshes.h"
+#include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyDrawCircleCursor.h"
 #include "Source/Canvas/VQCanvas.h"
+#include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "tests/Source/Application/PropertiesTestSupport.h"
@@ -46,6 +51,11 @@ double segment_distance(const QPointF& p, const QPointF& a, const QPointF& b)
 int grey(QRgb c)
 {
     return qGray(c);
+}
+
+int largest_channel_difference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 }  // namespace
@@ -139,6 +149,108 @@ TEST(KYBodyModeEditToolsWindow, DragStrokeChangesOnlyItsReachAndUndoGivesThePict
                 differ += before.pixel(wx, wy) != undone.pixel(wx, wy);
             }
         EXPECT_EQ(differ, 0);
+    }
+    ZDataPath::set_app_folder_path(saved);
+}
+
+// The section picks its first tool, "edit body", when the interface loads,
+// before any picture is open; entering the tools mode afterwards must show
+// what that tool drags. Where the warped person's outlines and joints lie
+// (from the body model, mapped through the canvas's view), the window
+// shows something other than the bare picture that a brush tool leaves,
+// and the entry looks exactly as choosing "edit body" again does.
+TEST(KYBodyModeEditToolsWindow, CurveToolChosenBeforeEntryShowsOutlinesAndJoints)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    const ZFileLocation saved = ZDataPath::inq_app_folder_path();
+    ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(kytest::data_dir()), true));
+    {
+        auto window = std::make_unique<QQuickWindow>();
+        window->setColor(QColor(10, 20, 30));
+        window->resize(800, 420);
+        auto items = std::make_unique<canvasitems::Items>(window->contentItem());
+        auto* tools = qobject_cast<KYBodyModeEditTools*>(items->main->inq_mode(QStringLiteral("EDIT_TOOLS")));
+        ASSERT_NE(tools, nullptr);
+        tools->set_curves_tool();
+        ASSERT_TRUE(editmodestest::open_with_fixture_person(items->main->inq_session(),
+            editmodestest::fixture_picture()));
+        items->main->goto_navigator_mode("NAVIGATOR");
+        ASSERT_TRUE(items->main->goto_right_mode(QStringLiteral("EDIT_TOOLS"), true));
+        ASSERT_EQ(items->main->inq_right_mode(), tools);
+        ASSERT_EQ(tools->inq_current_tool(), KYBodyModeEditTools::TOOL_CURVES);
+        items->views()->set_to_picture();
+        VQCanvas* canvas = items->right->inq_canvas();
+        canvas->animate_transform_end();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        auto grab = [&]() {
+            tools->draw();
+            QTest::qWait(150);
+            return window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage entered = grab();
+        tools->set_drag_tool();
+        if (tools->inq_circle_cursor()->cursor_draw)
+            tools->inq_circle_cursor()->set_visible(false);
+        const QImage bare = grab();
+        tools->set_curves_tool();
+        const QImage chosen = grab();
+
+        const QTransform t = canvas->inq_qtransform();
+        const QPointF origin = items->right->mapToScene(QPointF(0, 0));
+        const QRectF inside(origin, QSizeF(items->right->width(), items->right->height()));
+        // Marked where a point of the picture lands in the window, or not
+        // when it falls outside the right canvas.
+        auto differs_at = [&](const VPoint2D& p, const QImage& a, const QImage& b, bool* in) {
+            const QPointF q = t.map(p.to_qpointf()) + origin;
+            *in = inside.adjusted(2, 2, -2, -2).contains(q);
+            if (!*in)
+                return false;
+            // The outline is several pixels wide: any pixel of the 3 x 3
+            // around the point will do.
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = static_cast<int>(std::lround(q.x())) + dx;
+                    const int y = static_cast<int>(std::lround(q.y())) + dy;
+                    if (largest_channel_difference(a.pixel(x, y), b.pixel(x, y)) > 24)
+                        return true;
+                }
+            return false;
+        };
+        const BodySculpting::BodyModel* person = items->main->inq_session()->inq_current_body_model_warped();
+        ASSERT_NE(person, nullptr);
+        int on_canvas = 0, drawn = 0;
+        for (const BodySculpting::BodyCurve* curve : person->inq_curves()) {
+            const double n = curve->spline.inq_no_segments();
+            for (int k = 0; k <= 40; ++k) {
+                bool in = false;
+                drawn += differs_at(curve->spline.inq_position(n * k / 40.0), entered, bare, &in);
+                on_canvas += in;
+            }
+        }
+        ASSERT_GT(on_canvas, 100);
+        EXPECT_GT(drawn, on_canvas * 3 / 4) << "outline points drawn on entry, of " << on_canvas;
+
+        const BodySculpting::Skeleton* skeleton = person->inq_skeleton();
+        ASSERT_NE(skeleton, nullptr);
+        int joints = 0, joints_drawn = 0;
+        for (unsigned int j = 0; j < skeleton->inq_no_vertices(); ++j) {
+            bool in = false;
+            joints_drawn += differs_at(skeleton->inq_vertex_position(j), entered, bare, &in);
+            joints += in;
+        }
+        ASSERT_GT(joints, 8);
+        EXPECT_GT(joints_drawn, joints / 2) << "joints drawn on entry, of " << joints;
+
+        int unlike = 0;
+        for (int y = 0; y < static_cast<int>(inside.height()); ++y)
+            for (int x = 0; x < static_cast<int>(inside.width()); ++x) {
+                const int wx = static_cast<int>(origin.x()) + x, wy = static_cast<int>(origin.y()) + y;
+                unlike += entered.pixel(wx, wy) != chosen.pixel(wx, wy);
+            }
+        EXPECT_EQ(unlike, 0) << "pixels of the entry unlike choosing edit body again";
     }
     ZDataPath::set_app_folder_path(saved);
 }
