@@ -325,7 +325,8 @@ void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2
             continue;
         }
         const std::vector<Vote> votes = votes_for(s, bp, ep, mp, th);
-        if (firm && support_of(votes, person->joints[j], near) >= 2)
+        const int support = firm ? support_of(votes, person->joints[j], near) : 0;
+        if (firm && support >= 2)
             continue;
         // The agreeing group of the largest confidence sum.
         double best_sum = 0, best_miss = 1;
@@ -353,9 +354,10 @@ void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2
                 }
             }
         const bool group = best_sum > 0;
-        // A firm joint without a group against it stays; so does a weak
-        // one its group confirms.
-        if ((firm && !group) || (c > 0 && group && distance(person->joints[j], best_mean) <= near))
+        // A joint its group confirms stays; any other gives way to the
+        // group, or, without one, goes (a lone joint, firm or weak). A firm
+        // joint none of whose findings the vote was given stays.
+        if ((c > 0 && group && distance(person->joints[j], best_mean) <= near) || (firm && support == 0 && !group))
             continue;
         if (group) {
             person->joints[j] = best_mean;

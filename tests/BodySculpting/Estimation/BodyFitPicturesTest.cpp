@@ -560,16 +560,15 @@ TEST(BodyFitPictures, SmilingManHeadAndShoulders)
     check_choosing_person("227943776_1.jpg", 0);
 }
 
-// A face filling the picture, the shoulders at its sides.
-// Fails: the networks take the face for a whole small person. MoveNet's
-// box is (24, 278)-(568, 679); the fused hips lie on the beard at (313.4,
-// 541.7) and (352.1, 548.5), confidence 1.00, and forehead and chin at
-// (271, 459) and (282, 487) (the fit takes the marked ones). So the elbows,
-// wrists, hips and knees, all below the picture, are fitted inside it
-// (the right wrist at (155.0, 792.6), the left elbow at (442.8, 576.9)),
-// and the body polygon, simple, covers 0.0059 of the height squared
-// (under 0.02).
-TEST(BodyFitPictures, DISABLED_BeardedManCloseUp)
+// A face filling the picture, the shoulders at its sides. The networks
+// take the face for a whole small person (MoveNet's box (24, 278)-(568,
+// 679)): BlazePose puts both hips on the beard at (313.4, 541.7) and
+// (352.1, 548.5) and both shoulders on the face, (346.0, 499.5) and
+// (281.3, 467.8), all at 0.99-1.00, and no other network finds any of them
+// there, so the vote drops them and the fit places them: hips, knees,
+// elbows and wrists below the picture, the shoulders at (557.4, 820.5) and
+// (64.4, 831.3).
+TEST(BodyFitPictures, BeardedManCloseUp)
 {
     REQUIRE_POSE_NETWORKS();
     check_choosing_person("230501201_1.jpg", 0);

@@ -223,8 +223,13 @@ TEST(PersonPoseEstimator, VotesOnTheJointsNoNetworkSeesClearly)
         // A firm one nobody shares and two others contradict together:
         // their mean, 1 - 0.5 x 0.6, however confident its network is.
         {"firm, outvoted", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {81, 80, 0.4}, {0, 0, 0}, true, 80.5, 80, 0.7},
-        // A firm one nobody shares and nobody agrees against: as it was.
-        {"firm, unopposed", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {20, 20, 0.4}, {0, 0, 0}, true, 50, 60, 0.9},
+        // A firm one nobody shares, without a group against it: gone.
+        {"firm, lone", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {20, 20, 0.4}, {0, 0, 0}, false, 0, 0, 0},
+        // The same shared by Thunder alone: as it was.
+        {"firm, shared by Thunder", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {20, 20, 0.4}, {53, 57, 0.4}, true, 50, 60, 0.9},
+        // A firm one whose findings the vote was not given (no network
+        // near it, none agreeing elsewhere): as it was.
+        {"firm, unseen by the vote", {50, 60, 0.9}, {0, 0, 0}, {80, 80, 0.1}, {20, 20, 0.1}, {0, 0, 0}, true, 50, 60, 0.9},
         // A weak one the two others contradict together: their mean, as
         // independent evidence 1 - 0.58 x 0.85, at least 0.5.
         {"contradicted", {20, 30, 0.55}, {20, 30, 0.55}, {50, 60, 0.42}, {54, 62, 0.15}, {0, 0, 0}, true, 52, 61, 0.507},
@@ -408,7 +413,8 @@ TEST(PersonPoseEstimator, SettledPersonIsLeftAsItIsWhateverThunderFinds)
     }
 
     // The left knee firm from BlazePose alone (EfficientPose under its
-    // floor): not settled, and Thunder agreeing with MultiPose moves it.
+    // floor): not settled; without Thunder it goes, and Thunder agreeing
+    // with MultiPose puts it at their mean.
     std::array<EP::Joint2D, EP::no_joints> ep_lone = ep;
     ep_lone[EP::left_knee].confidence = 0.2;
     EXPECT_FALSE(PersonPoseEstimator::s_settled(&bp, &ep_lone, &mp, 100, person));
@@ -417,7 +423,9 @@ TEST(PersonPoseEstimator, SettledPersonIsLeftAsItIsWhateverThunderFinds)
     th.keypoints[MoveNetThunder::left_knee].score = 0.6;
     PersonPose lone = person;
     PersonPoseEstimator::s_vote(&bp, &ep_lone, &mp, nullptr, 100, &lone);
-    EXPECT_EQ(lone.joints[P::left_knee].x, 57);
+    EXPECT_EQ(lone.confidence[P::left_knee], 0.0);
+    EXPECT_FALSE(lone.joints[P::left_knee].inq_is_set());
+    lone = person;
     PersonPoseEstimator::s_vote(&bp, &ep_lone, &mp, &th, 100, &lone);
     EXPECT_NEAR(lone.joints[P::left_knee].x, 57 + 31, 1e-12);
     EXPECT_NEAR(lone.joints[P::left_knee].y, 100, 1e-12);
