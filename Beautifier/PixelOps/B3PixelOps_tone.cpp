@@ -332,13 +332,24 @@ struct RowReader
             else if (map->inq_pixelformat() == zpf_bgra8)
                 for (int i = 0; i < count; ++i)
                     o[i] = p[(long long)bpp * i + 2];
+            else if (bpp == 4)
+                // The 16-bit value, bytes 2 and 3 of each four (a fixed
+                // stride, so the loop runs in vector lanes).
+                for (int i = 0; i < count; ++i)
+                    o[i] = int(p[4 * i + 2]) | int(p[4 * i + 3]) << 8;
             else
                 for (int i = 0; i < count; ++i)
                     o[i] = u16(p + (long long)bpp * i + 2);
             break;
         default: {
             const bool wide = kind == level16;
-            if (bps == 2)
+            if (wide && bpp == 1)
+                for (int i = 0; i < count; ++i)
+                    o[i] = p[i] * 257;
+            else if (wide && bps == 2 && bpp == 2)
+                for (int i = 0; i < count; ++i)
+                    o[i] = int(p[2 * i]) | int(p[2 * i + 1]) << 8;
+            else if (bps == 2)
                 for (int i = 0; i < count; ++i)
                     o[i] = wide ? u16(p + (long long)bpp * i) : u16(p + (long long)bpp * i) >> 8;
             else if (bpp == 1 && !wide)
@@ -723,98 +734,6 @@ SKIN_VALUE_AVX2 int skin_value_row_double_avx2(const SkinValueDouble& kc, const 
     return i;
 }
 
-// Steps 2 to 5 of the 16-bit skin value pass in 32-bit lanes (AVX2, eight
-// pixels at once), for calls whose numbers keep every product below 2^31
-// once the wide ones are split (skin_value_split_bounded below): the same
-// integers as skin_value_row<true, false>, so the same bytes. A product
-// x y taken >> k with y = yh 2^k + yl (yh = y >> k, yl = y & (2^k - 1)) is
-// x yh + ((x yl) >> k), exactly; so are the pull's q (i1 - r) with
-// q = P e (P the table's quotient by c, e = 2m - 256, taken when e > 1 and
-// P != 0): P (Z >> 16) + ((P (Z & 65535) - r) >> 16) for Z = e (i1 - r),
-// the grain's u G (G = grain 257 (T - 128)), the factors' f r and the
-// levels' b (z' - 256 v), arranged as in the 8-bit vector kernel. The
-// tables: the pull's quotients by c and the levels' gains (by dv, by c,
-// 256), in 32 bits. Returns how many pixels it did (a multiple of eight).
-struct SkinValueWide
-{
-    int b1, d0, d1, d2, d3, d5, d8, d9, grain_l, target, t, t2;
-};
-
-SKIN_VALUE_AVX2 inline __m256i split_mul(__m256i x, __m256i y, int k)
-{
-    return _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_srai_epi32(y, k)),
-                            _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_and_si256(y, _mm256_set1_epi32((1 << k) - 1))), k));
-}
-
-SKIN_VALUE_AVX2 int skin_value_row_wide_avx2(const SkinValueWide& kc, const int* rm, const int* rbm, const int* rc,
-                                             const int* rdv, const int* rtex, const int* rf9, const int* rf2,
-                                             const int* rf3, unsigned char* drow, const int* pulls, const int* gains,
-                                             int n)
-{
-    const __m256i gate = _mm256_set1_epi32(kc.b1 ? 255 : 0);
-    const __m256i a_lo = _mm256_set1_epi32(512 - kc.d0), a_hi = _mm256_set1_epi32(512 - kc.d1);
-    const __m256i s_lo = _mm256_set1_epi32(256 - kc.d2), s_hi = _mm256_set1_epi32(256 - kc.d3);
-    const __m256i d5 = _mm256_set1_epi32(kc.d5), d8 = _mm256_set1_epi32(kc.d8), d9 = _mm256_set1_epi32(kc.d9);
-    const __m256i grain_l = _mm256_set1_epi32(kc.grain_l), target = _mm256_set1_epi32(kc.target);
-    const __m256i t = _mm256_set1_epi32(kc.t), t2 = _mm256_set1_epi32(kc.t2), zero = _mm256_setzero_si256();
-    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), c128 = _mm256_set1_epi32(128);
-    const __m256i one = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xffff), vmax = _mm256_set1_epi32(65535);
-    const __m256i dark_base = _mm256_set1_epi32(65536), middle = _mm256_set1_epi32(131072);
-    const __m256i all = _mm256_set1_epi32(-1);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(drow + 4 * i));
-        const __m256i v = _mm256_srli_epi32(px, 16);
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rc + i));
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rdv + i));
-        const __m256i m = _mm256_min_epi32(
-            gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rm + i)))));
-        const __m256i m2 = _mm256_add_epi32(m, m);
-        __m256i a = _mm256_sub_epi32(_mm256_blendv_epi8(a_lo, a_hi, _mm256_cmpgt_epi32(c, v)), m2);
-        a = _mm256_max_epi32(zero, _mm256_min_epi32(c256, a));
-        __m256i s = _mm256_sub_epi32(_mm256_blendv_epi8(s_hi, s_lo, _mm256_cmpgt_epi32(c, dv)), m2);
-        s = _mm256_max_epi32(_mm256_sub_epi32(zero, a), _mm256_min_epi32(zero, s));
-        s = _mm256_sub_epi32(s, d9);
-        a = _mm256_add_epi32(a, d8);
-        const __m256i u = _mm256_sub_epi32(c256, a);
-        __m256i r = _mm256_add_epi32(
-            c, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(v, c)),
-                                                  _mm256_mullo_epi32(s, _mm256_sub_epi32(dv, c))),
-                                 8));
-        const __m256i e = _mm256_sub_epi32(m2, c256);
-        const __m256i pq = _mm256_mask_i32gather_epi32(zero, pulls, c, all, 4);
-        const __m256i z = _mm256_mullo_epi32(e, _mm256_sub_epi32(target, r));
-        const __m256i pulled = _mm256_add_epi32(
-            _mm256_add_epi32(r, _mm256_mullo_epi32(pq, _mm256_srai_epi32(z, 16))),
-            _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(pq, _mm256_and_si256(z, low16)), r), 16));
-        const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(pq, zero), _mm256_cmpgt_epi32(e, one));
-        r = _mm256_blendv_epi8(r, pulled, take);
-        const __m256i g = _mm256_mullo_epi32(
-            grain_l, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rtex + i)), c128));
-        r = _mm256_add_epi32(r, split_mul(u, g, 16));
-        r = _mm256_max_epi32(r, zero);
-        r = _mm256_blendv_epi8(r, v, _mm256_cmpeq_epi32(m, zero));
-        r = split_mul(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf9 + i)), r, 15);
-        r = split_mul(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf2 + i)), r, 15);
-        r = split_mul(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf3 + i)), r, 15);
-        const __m256i bm = _mm256_min_epi32(gate, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rbm + i)));
-        const __m256i b = _mm256_min_epi32(bm, c128);
-        // The gain's entry: by dv above t2, by c below t, else 256.
-        __m256i at = _mm256_blendv_epi8(middle, _mm256_add_epi32(dark_base, c), _mm256_cmpgt_epi32(t, dv));
-        at = _mm256_blendv_epi8(at, dv, _mm256_cmpgt_epi32(dv, t2));
-        const __m256i gain = _mm256_mask_i32gather_epi32(zero, gains, at, all, 4);
-        const __m256i y = _mm256_sub_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(dv, t), d5), _mm256_mullo_epi32(gain, r)),
-            _mm256_slli_epi32(v, 8));
-        const __m256i levels = _mm256_add_epi32(v, split_mul(b, y, 15));
-        r = _mm256_blendv_epi8(levels, r, _mm256_cmpeq_epi32(bm, zero));
-        r = _mm256_max_epi32(zero, _mm256_min_epi32(vmax, r));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + 4 * i),
-                            _mm256_or_si256(_mm256_and_si256(px, low16), _mm256_slli_epi32(r, 16)));
-    }
-    return i;
-}
-
 bool skin_value_has_avx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -867,8 +786,9 @@ SKIN_VALUE_AVX2 int skin_value_row_narrow_avx2(const SkinValueNarrow& kc, const 
                                                const unsigned char* ra, const int* rms, const unsigned char* rbm,
                                                const unsigned char* rc, const unsigned char* rdv, const int* rgt,
                                                const int* rf9, const int* rf2, const int* rf3, unsigned char* drow,
-                                               const int* pulls, const int* gains, int n)
+                                               const int* /*pulls*/, const int* /*gains*/, int n)
 {
+    // The quotients are divided here, not read from the tables.
     const __m256i gate = set8(kc.b1 ? 255 : 0);
     // a before its hold is (512 - d0 or d1) - 2m, s (256 - d2 or d3) - 2m.
     const __m256i a_lo = set8(512 - kc.d0), a_hi = set8(512 - kc.d1);
@@ -977,6 +897,176 @@ SkinValueLanesKernel skin_value_lanes_kernel(bool lane2, bool lane3, bool f9, bo
         skin_value_row_narrow_avx2<true, true, true, false>,    skin_value_row_narrow_avx2<true, true, true, true>,
     };
     return kernels[(lane2 ? 8 : 0) + (lane3 ? 4 : 0) + (f9 ? 2 : 0) + (row_m ? 1 : 0)];
+}
+
+// Steps 2 to 5 of the 16-bit skin value pass in 32-bit lanes (AVX2, eight
+// pixels at once), for calls whose numbers keep every product below 2^31
+// once the wide ones are split (skin_value_split_bounded below): the same
+// integers as skin_value_row<true, false>, so the same bytes. A product
+// x y taken >> k with y = yh 2^k + yl (yh = y >> k, yl = y & (2^k - 1)) is
+// x yh + ((x yl) >> k), exactly; so are the pull's q (i1 - r) with
+// q = P e (P the table's quotient by c, e = 2m - 256, taken when e > 1 and
+// P != 0): P (Z >> 16) + ((P (Z & 65535) - r) >> 16) for Z = e (i1 - r),
+// the grain's u G (G = grain 257 (T - 128)), the factors' f r and the
+// levels' b (z' - 256 v), arranged as in the 8-bit vector kernel. The
+// tables: the pull's quotients by c and the levels' gains (by dv, by c,
+// 256), in 32 bits. Returns how many pixels it did (a multiple of eight).
+struct SkinValueWide
+{
+    int b1, d0, d1, d2, d3, d5, d8, d9, grain_l, target, t, t2;
+};
+
+SKIN_VALUE_AVX2 inline __m256i split_mul(__m256i x, __m256i y, int k)
+{
+    return _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_srai_epi32(y, k)),
+                            _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_and_si256(y, _mm256_set1_epi32((1 << k) - 1))), k));
+}
+
+// The maps' samples as the kernel reads them: rows of ints (the strength
+// with A and every feature, the levels mask, c, dv), or with Direct the
+// masks' bytes, the smoothed skin's pixels (value in bytes 2 and 3) and the
+// detail's levels (two bytes, or one times 257) in place, the strength row
+// then holding the features other than M2 and M3 (read from their bytes as
+// in the 8-bit vector kernel) when RowM.
+struct SkinValueWideRows
+{
+    const int *m, *bm, *c, *dv, *tex, *f9, *f2, *f3;
+    const unsigned char *a, *b, *cpx, *d;
+};
+
+template <bool Direct, bool D16, bool Lane2, bool Lane3, bool F9, bool RowM>
+SKIN_VALUE_AVX2 int skin_value_row_wide_avx2(const SkinValueWide& kc, const SkinValueLanes& ln,
+                                             const SkinValueWideRows& rw, unsigned char* drow, const int* pulls,
+                                             const int* gains, int n)
+{
+    const int *const rm = rw.m, *const rbm = rw.bm, *const rc = rw.c, *const rdv = rw.dv, *const rtex = rw.tex;
+    const int *const rf9 = rw.f9, *const rf2 = rw.f2, *const rf3 = rw.f3;
+    const __m256i w2 = _mm256_set1_epi32(ln.w2), w3 = _mm256_set1_epi32(ln.w3);
+    const __m256i m2k = _mm256_set1_epi32(ln.m2k), m3k = _mm256_set1_epi32(ln.m3k), c32768 = _mm256_set1_epi32(32768);
+    const __m256i gate = _mm256_set1_epi32(kc.b1 ? 255 : 0);
+    const __m256i a_lo = _mm256_set1_epi32(512 - kc.d0), a_hi = _mm256_set1_epi32(512 - kc.d1);
+    const __m256i s_lo = _mm256_set1_epi32(256 - kc.d2), s_hi = _mm256_set1_epi32(256 - kc.d3);
+    const __m256i d5 = _mm256_set1_epi32(kc.d5), d8 = _mm256_set1_epi32(kc.d8), d9 = _mm256_set1_epi32(kc.d9);
+    const __m256i grain_l = _mm256_set1_epi32(kc.grain_l), target = _mm256_set1_epi32(kc.target);
+    const __m256i t = _mm256_set1_epi32(kc.t), t2 = _mm256_set1_epi32(kc.t2), zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), c128 = _mm256_set1_epi32(128);
+    const __m256i one = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xffff), vmax = _mm256_set1_epi32(65535);
+    const __m256i dark_base = _mm256_set1_epi32(65536), middle = _mm256_set1_epi32(131072);
+    const __m256i all = _mm256_set1_epi32(-1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(drow + 4 * i));
+        const __m256i v = _mm256_srli_epi32(px, 16);
+        __m256i c, dv, sum, f2 = c32768, f3 = c32768;
+        if (Direct) {
+            c = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rw.cpx + 4 * i)), 16);
+            if (D16) {
+                dv = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rw.d + 2 * i)));
+            } else {
+                const __m256i d8 = bytes8(rw.d + i);
+                dv = _mm256_add_epi32(_mm256_slli_epi32(d8, 8), d8);
+            }
+            sum = bytes8(rw.a + i);
+            if (RowM)
+                sum = _mm256_add_epi32(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rm + i)));
+            if (Lane2) {
+                const __m256i b2 = bytes8(ln.f2 + i);
+                sum = _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_mullo_epi32(b2, w2), 8));
+                f2 = _mm256_add_epi32(_mm256_mullo_epi32(b2, m2k), c32768);
+            }
+            if (Lane3) {
+                const __m256i b3 = bytes8(ln.f3 + i);
+                sum = _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_mullo_epi32(b3, w3), 8));
+                f3 = _mm256_add_epi32(_mm256_mullo_epi32(b3, m3k), c32768);
+            }
+        } else {
+            c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rc + i));
+            dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rdv + i));
+            sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rm + i));
+        }
+        if (!Lane2)
+            f2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf2 + i));
+        if (!Lane3)
+            f3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf3 + i));
+        const __m256i m = _mm256_min_epi32(gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, sum)));
+        const __m256i m2 = _mm256_add_epi32(m, m);
+        __m256i a = _mm256_sub_epi32(_mm256_blendv_epi8(a_lo, a_hi, _mm256_cmpgt_epi32(c, v)), m2);
+        a = _mm256_max_epi32(zero, _mm256_min_epi32(c256, a));
+        __m256i s = _mm256_sub_epi32(_mm256_blendv_epi8(s_hi, s_lo, _mm256_cmpgt_epi32(c, dv)), m2);
+        s = _mm256_max_epi32(_mm256_sub_epi32(zero, a), _mm256_min_epi32(zero, s));
+        s = _mm256_sub_epi32(s, d9);
+        a = _mm256_add_epi32(a, d8);
+        const __m256i u = _mm256_sub_epi32(c256, a);
+        __m256i r = _mm256_add_epi32(
+            c, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(v, c)),
+                                                  _mm256_mullo_epi32(s, _mm256_sub_epi32(dv, c))),
+                                 8));
+        const __m256i e = _mm256_sub_epi32(m2, c256);
+        const __m256i pq = _mm256_mask_i32gather_epi32(zero, pulls, c, all, 4);
+        const __m256i z = _mm256_mullo_epi32(e, _mm256_sub_epi32(target, r));
+        const __m256i pulled = _mm256_add_epi32(
+            _mm256_add_epi32(r, _mm256_mullo_epi32(pq, _mm256_srai_epi32(z, 16))),
+            _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(pq, _mm256_and_si256(z, low16)), r), 16));
+        const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(pq, zero), _mm256_cmpgt_epi32(e, one));
+        r = _mm256_blendv_epi8(r, pulled, take);
+        const __m256i g = _mm256_mullo_epi32(
+            grain_l, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rtex + i)), c128));
+        r = _mm256_add_epi32(r, split_mul(u, g, 16));
+        r = _mm256_max_epi32(r, zero);
+        r = _mm256_blendv_epi8(r, v, _mm256_cmpeq_epi32(m, zero));
+        if (F9)
+            r = split_mul(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf9 + i)), r, 15);
+        r = split_mul(f2, r, 15);
+        r = split_mul(f3, r, 15);
+        const __m256i bm = _mm256_min_epi32(
+            gate, Direct ? bytes8(rw.b + i) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rbm + i)));
+        const __m256i b = _mm256_min_epi32(bm, c128);
+        // The gain's entry: by dv above t2, by c below t, else 256.
+        __m256i at = _mm256_blendv_epi8(middle, _mm256_add_epi32(dark_base, c), _mm256_cmpgt_epi32(t, dv));
+        at = _mm256_blendv_epi8(at, dv, _mm256_cmpgt_epi32(dv, t2));
+        const __m256i gain = _mm256_mask_i32gather_epi32(zero, gains, at, all, 4);
+        const __m256i y = _mm256_sub_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(dv, t), d5), _mm256_mullo_epi32(gain, r)),
+            _mm256_slli_epi32(v, 8));
+        const __m256i levels = _mm256_add_epi32(v, split_mul(b, y, 15));
+        r = _mm256_blendv_epi8(levels, r, _mm256_cmpeq_epi32(bm, zero));
+        r = _mm256_max_epi32(zero, _mm256_min_epi32(vmax, r));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + 4 * i),
+                            _mm256_or_si256(_mm256_and_si256(px, low16), _mm256_slli_epi32(r, 16)));
+    }
+    return i;
+}
+
+
+typedef int (*SkinValueWideKernel)(const SkinValueWide&, const SkinValueLanes&, const SkinValueWideRows&,
+                                   unsigned char*, const int*, const int*, int);
+
+// The 16-bit kernel reading the maps in place, for the detail's depth and
+// the features of a chunk.
+template <bool D16, bool Lane2, bool Lane3>
+SkinValueWideKernel skin_value_wide_direct(bool f9, bool row_m)
+{
+    static const SkinValueWideKernel kernels[4] = {
+        skin_value_row_wide_avx2<true, D16, Lane2, Lane3, false, false>,
+        skin_value_row_wide_avx2<true, D16, Lane2, Lane3, false, true>,
+        skin_value_row_wide_avx2<true, D16, Lane2, Lane3, true, false>,
+        skin_value_row_wide_avx2<true, D16, Lane2, Lane3, true, true>,
+    };
+    return kernels[(f9 ? 2 : 0) + (row_m ? 1 : 0)];
+}
+
+SkinValueWideKernel skin_value_wide_kernel(bool direct, bool d16, bool lane2, bool lane3, bool f9, bool row_m)
+{
+    if (!direct)
+        return skin_value_row_wide_avx2<false, false, false, false, true, true>;
+    typedef SkinValueWideKernel (*Pick)(bool, bool);
+    static const Pick picks[8] = {
+        skin_value_wide_direct<false, false, false>, skin_value_wide_direct<false, false, true>,
+        skin_value_wide_direct<false, true, false>,  skin_value_wide_direct<false, true, true>,
+        skin_value_wide_direct<true, false, false>,  skin_value_wide_direct<true, false, true>,
+        skin_value_wide_direct<true, true, false>,   skin_value_wide_direct<true, true, true>,
+    };
+    return picks[(d16 ? 4 : 0) + (lane2 ? 2 : 0) + (lane3 ? 1 : 0)](f9, row_m);
 }
 #endif
 
@@ -1187,16 +1277,44 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                            std::llabs(d6 * t2) < (1LL << 23) && std::llabs(d7 * t) < (1LL << 23) &&
                            std::llabs(d6) < (1LL << 22) && std::llabs(d7) < (1LL << 22);
     const bool lanes = narrow && in_floats && skin_value_has_avx2();
+    const bool wide_lanes = split_int && skin_value_has_avx2();
 #else
-    const bool lanes = false;
+    const bool lanes = false, wide_lanes = false;
 #endif
+    std::vector<int> scratch(un);
     for (int y = ar.y0; y < ar.y1; ++y)
         for (int x0 = ar.x0; x0 < ar.x1; x0 += chunk) {
             const int cn = std::min(chunk, ar.x1 - x0), x1 = x0 + cn;
             unsigned char* const drow = dst->inq_pixel(x0, y);
+            // 16 bits: the vector kernel reads the smoothed skin (a 16-bit
+            // HSV map, not the destination's own row) and the detail (one
+            // or two bytes a pixel) in place where the chunk lies inside
+            // them, the masks' bytes as the 8-bit kernel does.
+            const unsigned char *wide_c = nullptr, *wide_d = nullptr;
+            bool d16 = false;
+            if (wide_lanes) {
+                const bool c_inside = c_map && !c_map->inq_is_empty() && c_map->inq_pixelformat() != zpf_bgra8 &&
+                                      c_map->inq_bytes_per_pixel() == 4 && y < c_map->inq_height() &&
+                                      x1 <= c_map->inq_width();
+                if (c_inside) {
+                    const unsigned char* const at = c_map->inq_pixel(x0, y);
+                    const std::uintptr_t c_at = reinterpret_cast<std::uintptr_t>(at),
+                                         d_at = reinterpret_cast<std::uintptr_t>(drow), span = 4 * std::uintptr_t(cn);
+                    if (c_at >= d_at + span || d_at >= c_at + span)
+                        wide_c = at;
+                }
+                if (d_map && !d_map->inq_is_empty() && y < d_map->inq_height() && x1 <= d_map->inq_width()) {
+                    const int bpp = d_map->inq_bytes_per_pixel();
+                    if (bpp == 1 || (bpp == 2 && d_map->inq_bytes_per_sample() == 2)) {
+                        wide_d = d_map->inq_pixel(x0, y);
+                        d16 = bpp == 2;
+                    }
+                }
+            }
+            const bool direct = wide_c && wide_d;
             // The vector kernel's pixels (a multiple of eight); the rest of
-            // the chunk through the plain narrow kernel from the rows.
-            const int lanes_end = lanes ? (cn & ~7) : 0;
+            // the chunk through the plain kernels from the rows.
+            const int lanes_end = (lanes || direct) ? (cn & ~7) : 0;
             // M2 and M3 read by the vector kernel itself from their bytes
             // (byte 0): in place where the map has one byte a pixel over the
             // whole chunk, else copied with 0 where the feature has no pixel
@@ -1205,7 +1323,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
             // for the rest of the chunk only.
             SkinValueLanes ln;
             bool lane[2] = {false, false};
-            if (lanes)
+            if (lanes || direct)
                 for (int k = 0; k < 2; ++k) {
                     FeatureRow fr;
                     fr.set_row(features[k], y, 0);
@@ -1237,6 +1355,13 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
             bool row_m_any = false;
             if (narrow) {
                 std::fill(row_m.begin() + lanes_end, row_m.begin() + cn, 0);
+            } else if (direct) {
+                // The rows of the rest of the chunk only.
+                const int rest = cn - lanes_end;
+                a_row.fill(y, x0 + lanes_end, rest, row_m.data() + lanes_end);
+                b_row.fill(y, x0 + lanes_end, rest, row_bm.data() + lanes_end);
+                c_row.fill(y, x0 + lanes_end, rest, row_c.data() + lanes_end);
+                d_row.fill(y, x0 + lanes_end, rest, row_dv.data() + lanes_end);
             } else {
                 a_row.fill(y, x0, cn, row_m.data());
                 b_row.fill(y, x0, cn, row_bm.data());
@@ -1261,7 +1386,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                 const long long lo = std::max<long long>(fr.x0, x0), hi = std::min<long long>(fr.x1, x1);
                 if (lo >= hi)
                     continue;
-                if (narrow && !row_m_any) {
+                if ((narrow || direct) && !row_m_any) {
                     std::fill(row_m.begin(), row_m.begin() + lanes_end, 0);
                     row_m_any = true;
                 }
@@ -1351,10 +1476,17 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                              has[2] ? row_f3.data() : nullptr};
             int done = 0;
 #ifdef SKIN_VALUE_AVX2_LANES
-            if (split_int && skin_value_has_avx2())
-                done = skin_value_row_wide_avx2(wk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(),
-                                                row_tex.data(), row_f9.data(), row_f2.data(), row_f3.data(), drow,
-                                                tables->pull_narrow.data(), tables->gains_narrow.data(), cn);
+            if (wide_lanes) {
+                SkinValueWideRows wr{row_m.data(),  row_bm.data(), row_c.data(),  row_dv.data(),
+                                     row_tex.data(), row_f9.data(), row_f2.data(), row_f3.data(),
+                                     nullptr,        nullptr,       wide_c,        wide_d};
+                if (direct) {
+                    wr.a = a_row.bytes(y, x0, cn, 1, bytes_a.data(), scratch.data());
+                    wr.b = b_row.bytes(y, x0, cn, 1, bytes_b.data(), scratch.data());
+                }
+                done = skin_value_wide_kernel(direct, d16, lane[0], lane[1], has[0], row_m_any)(
+                    wk, ln, wr, drow, tables->pull_narrow.data(), tables->gains_narrow.data(), cn);
+            }
             else if (exact_double && skin_value_has_avx2())
                 done = skin_value_row_double_avx2(dk, row_m.data(), row_bm.data(), row_c.data(), row_dv.data(),
                                                   row_tex.data(), row_f9.data(), row_f2.data(), row_f3.data(), drow,

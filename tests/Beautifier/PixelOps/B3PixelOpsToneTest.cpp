@@ -796,17 +796,19 @@ bool make_strip(bool wide, ToneScene* s)
 // kinds (the 8-bit kernel reads them in place), a 16-bit mask A and a
 // four-byte grey level D (read through copies), no levels mask, and the
 // destination as its own smoothed skin (its values as they were before the
-// pass), and M2 and M3 over the whole strip (M2 of one byte a pixel, read in
-// place; M3 of four, read through a copy).
+// pass), M2 and M3 over the whole strip (M2 of one byte a pixel, read in
+// place; M3 of four, read through a copy), and a one-byte grey level D in
+// both depths (its level times 257 in 16 bits).
 TEST(B3PixelOpsTone, SkinValueAcrossColumnChunks)
 {
-    enum Variant { usual, wide_mask_and_grey, no_levels_mask, own_smoothed_skin, whole_strip_features };
+    enum Variant { usual, wide_mask_and_grey, narrow_grey, no_levels_mask, own_smoothed_skin, whole_strip_features };
     const struct
     {
         const char* name;
         Variant variant;
     } cases[] = {{"maps of the usual kinds", usual},
                  {"a 16-bit mask and a four-byte grey level", wide_mask_and_grey},
+                 {"a one-byte grey level (under 16 bits too)", narrow_grey},
                  {"no levels mask", no_levels_mask},
                  {"the destination as the smoothed skin", own_smoothed_skin},
                  {"M2 and M3 over the whole strip", whole_strip_features}};
@@ -830,6 +832,12 @@ TEST(B3PixelOpsTone, SkinValueAcrossColumnChunks)
                     }
                 s.a = a16;
                 s.d = d4;
+            } else if (k.variant == narrow_grey && wide) {
+                ZGeneralPixelMap d1(kStripW, kStripH, zpf_y8);
+                for (int y = 0; y < kStripH; ++y)
+                    for (int x = 0; x < kStripW; ++x)
+                        *d1.inq_pixel(x, y) = s.d.inq_pixel(x, y)[1];  // the high byte of the 16-bit level
+                s.d = d1;
             } else if (k.variant == no_levels_mask) {
                 s.b = ZGeneralPixelMap();
                 b = nullptr;
