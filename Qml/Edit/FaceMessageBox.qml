@@ -2,15 +2,19 @@ import QtQuick 2.15
 
 // The face markup's message over the picture: a framed text at the top
 // centre. The native side shows or hides it; an empty text keeps the one
-// shown.
+// shown. It speaks of the face points, so it stays hidden while the face
+// section is switched off (the points are hidden then) and comes back with
+// them when it was still asked for.
 Item {
     id: root
     objectName: "face_message_box"
 
     readonly property alias text: message.text
+    property bool requested: false
+    property bool face_section_on: true
 
     anchors.fill: parent
-    visible: false
+    visible: requested && face_section_on
 
     Connections {
         target: typeof ky_signals !== "undefined" ? ky_signals : null
@@ -18,7 +22,11 @@ Item {
         function onShowFaceMessageDialog(text_from_core, visibility_from_core) {
             if (text_from_core !== "")
                 message.text = text_from_core
-            root.visible = visibility_from_core
+            root.requested = visibility_from_core
+        }
+        function onSetSectionOn(section_name_from_core, section_on_from_core) {
+            if (section_name_from_core === "face")
+                root.face_section_on = section_on_from_core
         }
     }
 

@@ -71,6 +71,7 @@ Item {
             section.open = true
             slider("shape").open_flag = false
             face_mode.busy = false
+            ky_signals.setSectionOn("face", true)
             face_mode.calls = []
         }
 
@@ -228,6 +229,36 @@ Item {
             compare(message_box.text, "Estimated face feature points")
             var frame = findChild(message_box, "face_message_frame")
             compare(frame.y, message_box.height / 20)
+        }
+
+        // The message names the face points: switching the face section off
+        // hides the points and the message with them; switching it on again
+        // brings the message back while the native side still asks for it,
+        // and a message dismissed meanwhile stays away. Other sections'
+        // switches leave it alone. (Empty texts, so the box keeps the text
+        // the test below starts from.)
+        function test_message_box_follows_the_face_section_switch() {
+            ky_signals.showFaceMessageDialog("", true)
+            verify(message_box.visible)
+            ky_signals.setSectionOn("skin", false)
+            verify(message_box.visible)
+            ky_signals.setSectionOn("face", false)
+            verify(!message_box.visible)
+            ky_signals.setSectionOn("face", true)
+            verify(message_box.visible)
+            ky_signals.setSectionOn("face", false)
+            ky_signals.showFaceMessageDialog("", false)
+            ky_signals.setSectionOn("face", true)
+            verify(!message_box.visible)
+            // Asked for while the section is off: shown once it is on.
+            ky_signals.setSectionOn("face", false)
+            ky_signals.showFaceMessageDialog("", true)
+            verify(!message_box.visible)
+            ky_signals.setSectionOn("face", true)
+            verify(message_box.visible)
+            compare(message_box.text, "default")
+            ky_signals.showFaceMessageDialog("", false)
+            ky_signals.setSectionOn("skin", true)
         }
     }
 }
