@@ -73,9 +73,14 @@ Rectangle {
             nextButton.visible = next_visible_from_core
             prevButton.visible = prev_visible_from_core
         }
+        // An edit section entered means markup is over, also for a project
+        // that opens straight into its section without showing the markup:
+        // the tabs come back.
         function onGotoQMLEditMode(section_name_from_core) {
             control_column.section_markup.state = "CLOSED"
             control_column.open_section(section_name_from_core)
+            toast_one_or_two_canvases.visible = true
+            toast_flip_original.visible = true
         }
         function onCloseAllEditSections() { control_column.close_all_sections() }
         // Each mode names the two pictures and colours their labels as its

@@ -52,11 +52,18 @@ Item {
         signal configureInterface(bool lite_mode)
         signal setLeftRightCanvasTitleText(string new_left_text, string new_right_text)
         signal setLeftRightCanvasTitleBackgroundColor(string new_color)
+        signal gotoQMLEditMode(string section_name_from_core)
     }
 
     KYBodyMainUI {
         id: ui
         anchors.fill: parent
+    }
+
+    // A main item of its own for the tests that need it as it starts.
+    Component {
+        id: fresh_ui
+        KYBodyMainUI { width: 1200; height: 800 }
     }
 
     TestCase {
@@ -200,6 +207,29 @@ Item {
             compare(flip.visible, true)
             compare(ui.toast_two_canvases_visible, true)
             compare(findChild(ui, "help_panel").visible, false)
+        }
+
+        // A project opens straight into its edit section: the markup section
+        // never opens and closes, yet both tabs show once the section is
+        // entered.
+        function test_tabs_show_when_an_edit_section_is_entered_without_markup() {
+            var fresh = createTemporaryObject(fresh_ui, top)
+            verify(fresh !== null)
+            var two = findChild(fresh, "toast_one_or_two_canvases")
+            var flip = findChild(fresh, "toast_flip_original")
+            compare(two.visible, false)
+            compare(flip.visible, false)
+            ky_signals.gotoQMLEditMode("EDIT_SKIN")
+            compare(fresh.control_column_markup_open, false)
+            compare(two.visible, true)
+            compare(flip.visible, true)
+            // Where they hang: the flip tab at the top middle of the right
+            // view, the other at the views' left edge.
+            var right = findChild(fresh, "right_canvas_container")
+            compare(flip.parent, right)
+            fuzzyCompare(flip.x + flip.width / 2, right.width / 2, 1)
+            compare(two.parent, right)
+            verify(two.x < 0 && two.x + two.width > 0)
         }
 
         // The toolbar's help button starts the moving help; a click on the
