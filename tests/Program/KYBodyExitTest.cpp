@@ -109,6 +109,16 @@ TEST(KYBodyExit, AProgramQuitInItsFirstMomentsEndsCleanly)
             // renderer (the offscreen platform has no OpenGL).
             env.insert("QT_QPA_PLATFORM", "offscreen");
             env.insert("QT_QUICK_BACKEND", "software");
+            // Under LeakSanitizer: the software scene graph's nodes hang from
+            // the QML engine's registrations, which stay until exit (this
+            // executable's own suppressions cover those, not the nodes).
+            const QString suppressions = home + "/lsan.supp";
+            QFile supp(suppressions);
+            if (supp.open(QIODevice::WriteOnly))
+                supp.write("leak:libQt5Quick\n");
+            supp.close();
+            const QString lsan = env.value("LSAN_OPTIONS");
+            env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? QString() : lsan + ":") + "suppressions=" + suppressions);
             auto child = std::make_unique<QProcess>();
             child->setProcessEnvironment(env);
             child->setProcessChannelMode(QProcess::MergedChannels);

@@ -19,14 +19,18 @@
 #include "tests/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -285,4 +289,92 @@ TEST(AutomaticConstraintWorker, ResultsArriveThroughTheEventLoopAndRequestsQueue
     EXPECT_FALSE(s.worker().inq_estimate_pending());
     EXPECT_EQ(s.worker().inq_no_estimates_applied(), 2);
     EXPECT_GT(s.constraints.inq_warp_constraint_manager()->inq_no_constraints(), 0);
+}
+
+namespace {
+
+int thread_count()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The thread count once it is back to the one expected, or after two
+// seconds: the OpenMP team a finished thread led leaves on its own a moment
+// after the thread is joined.
+int settled_thread_count(int expected)
+{
+    int now = thread_count();
+    for (int k = 0; k < 200 && now != expected; ++k) {
+        QThread::msleep(10);
+        now = thread_count();
+    }
+    return now;
+}
+
+}  // namespace
+
+// A worker ended while its threads work (the program quitting during a line
+// search or an estimate) waits for them: once its owner is gone no thread of
+// its is left, whether it ends at once or part way through, with an estimate
+// running, one cancelled and still running, and a line search. Under the
+// address sanitizer this also shows that the threads touch nothing of the
+// worker once it is gone (their last step posts to it).
+TEST(AutomaticConstraintWorker, AWorkerEndedDuringItsWorkLeavesNoThread)
+{
+    const cv::Mat grey = building();
+    KYTEST_REQUIRE(!grey.empty(), "opencv-doc's building.jpg is not installed");
+    // How long one estimate and one line search take here, for the spread of
+    // the ends.
+    QElapsedTimer clock;
+    long long estimate_ms = 0, lines_ms = 0;
+    {
+        Scene s;
+        s.constraints.set_automatic_constraint_threshold(static_cast<double>(0.02f));
+        clock.start();
+        s.worker().request_estimate();
+        s.worker().wait_for_estimate();
+        estimate_ms = clock.elapsed();
+        ImageWarpConstraintManagerInterface other(VRect(VPoint2D(grey.cols / 2.0, grey.rows / 2.0), grey.cols, grey.rows, 0));
+        clock.start();
+        other.inq_automatic_worker().start_line_detection(image_of(grey), 1.0);
+        other.inq_automatic_worker().wait_for_lines();
+        lines_ms = clock.elapsed();
+    }
+    ASSERT_GT(estimate_ms + lines_ms, 0);
+    const long long longest_ms = std::max(estimate_ms, lines_ms);
+    // The work of one round: an estimate running (with one cancelled and
+    // still running every other round) and a line search beside it, the
+    // owners gone after end_after_ms. The first round lets all of it end, so
+    // that the threads the libraries keep for good exist before the count.
+    int threads_at_start = 0;
+    for (int k = -1; k < 6; ++k) {
+        const long long end_after_ms = k < 0 ? 3 * longest_ms : (k * longest_ms) / 5;
+        {
+            auto s = std::make_unique<Scene>();
+            s->constraints.set_automatic_constraint_threshold(static_cast<double>(0.02f));
+            s->worker().request_estimate();
+            if (k % 2 != 0) {
+                s->worker().cancel_estimate();
+                s->worker().request_estimate();
+            }
+            ImageWarpConstraintManagerInterface other(VRect(VPoint2D(grey.cols / 2.0, grey.rows / 2.0), grey.cols, grey.rows, 0));
+            other.inq_automatic_worker().start_line_detection(image_of(grey), 1.0);
+            EXPECT_TRUE(s->worker().inq_estimate_pending());
+            EXPECT_TRUE(other.inq_automatic_worker().inq_lines_pending());
+            if (k >= 0) {
+                EXPECT_GT(thread_count(), threads_at_start);
+            }
+            QThread::msleep(static_cast<unsigned long>(end_after_ms));
+            s.reset();
+        }
+        if (k < 0) {
+            QThread::msleep(200);
+            threads_at_start = thread_count();
+            continue;
+        }
+        EXPECT_EQ(settled_thread_count(threads_at_start), threads_at_start) << "ended after " << end_after_ms << " ms";
+    }
+    // Nothing of them is delivered afterwards.
+    QCoreApplication::processEvents();
+    std::printf("one estimate %lld ms, one line search %lld ms\n", estimate_ms, lines_ms);
 }
