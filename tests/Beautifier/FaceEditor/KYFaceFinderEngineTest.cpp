@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -128,6 +129,7 @@ TEST(KYFaceFinderEngine, AProcessEndingWhileTheEngineIsMadeEndsCleanly)
         }
     }
     EXPECT_EQ(clean, runs) << "the making took " << making_us << " us here\n" << failures;
+    std::printf("the making took %lld us here\n", making_us);
 }
 
 // The program's own end (in a child: it holds for the rest of the process).

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -428,6 +429,7 @@ TEST(VMultiViewFaceDLib, AProcessEndingDuringThePreloadEndsCleanly)
         }
     }
     EXPECT_EQ(clean, runs) << "the read took " << reading_us << " us here\n" << failures;
+    std::printf("the read took %lld us here\n", reading_us);
 }
 
 // The program's own end of the preload (in a child: it holds for the rest
