@@ -5,6 +5,7 @@
 #include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
+#include "HLXVisionLib/Image/VImageLinearResize.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <opencv2/core.hpp>
@@ -63,6 +64,31 @@ void resize_layers(const VImage& src, VImage* dst, int interpolation)
         cv::resize(in[static_cast<size_t>(l)], out[static_cast<size_t>(l)], size, 0, 0, interpolation);
 }
 
+// Every layer of src resized bilinearly into the same layer of dst, as
+// cv::resize with INTER_LINEAR makes it: all layers at once in bands of
+// rows, or through cv::resize for the sizes OpenCV resizes another way.
+void resize_layers_linear(const VImage& src, VImage* dst)
+{
+    if (src.inq_no_elements() == 0 || dst->inq_no_elements() == 0)
+        return;
+    const VImageLinearResize resize(static_cast<int>(src.inq_no_cols()), static_cast<int>(src.inq_no_rows()),
+                                    static_cast<int>(dst->inq_no_cols()), static_cast<int>(dst->inq_no_rows()));
+    if (!resize.inq_is_own()) {
+        resize_layers(src, dst, cv::INTER_LINEAR);
+        return;
+    }
+    const unsigned int n = src.inq_no_layers();
+    const size_t src_plane = static_cast<size_t>(src.inq_no_rows()) * src.inq_no_cols();
+    const size_t dst_plane = static_cast<size_t>(dst->inq_no_rows()) * dst->inq_no_cols();
+    std::vector<const unsigned char*> in(n);
+    std::vector<unsigned char*> out(n);
+    for (unsigned int l = 0; l < n; ++l) {
+        in[l] = src.inq_data_ptr() + l * src_plane;
+        out[l] = dst->inq_data_ptr() + l * dst_plane;
+    }
+    resize.run(in.data(), out.data(), static_cast<int>(n));
+}
+
 }  // namespace
 
 VImage VImage::inq_fast_resize(double w, double h) const
@@ -72,12 +98,12 @@ VImage VImage::inq_fast_resize(double w, double h) const
         return VImage();
     if (inq_no_elements() == 0)
         return VImage(rows, cols, inq_no_layers());
-    // cv::resize writes every pixel: the planes are not cleared first.
+    // The resize writes every pixel: the planes are not cleared first.
     VImage out;
     if (!out.create(rows, cols, inq_no_layers()))
         return VImage();
     out.set_color_type(out.color_type_by_layers());
-    resize_layers(*this, &out, cv::INTER_LINEAR);
+    resize_layers_linear(*this, &out);
     return out;
 }
 
@@ -92,7 +118,7 @@ bool VImage::inq_fast_resize(VImage* dst) const
         VWarn("VImage::inq_fast_resize -- the target has fewer layers than the image\n");
         return false;
     }
-    resize_layers(*this, dst, cv::INTER_LINEAR);
+    resize_layers_linear(*this, dst);
     return true;
 }
 
