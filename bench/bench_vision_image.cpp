@@ -5,10 +5,12 @@
 //   to_cv_mat_uchar(true)        against cv::merge of the three planes
 //   VImage(ZGeneralPixelMap)     against cv::flip and cv::cvtColor(BGRA to RGB)
 //   rotate_fast(90)              against cv::rotate (ROTATE_90_CLOCKWISE)
-//   inq_fast_resize to 1024 px   against cv::resize (INTER_LINEAR)
+//   inq_fast_resize to 1024 px   against cv::resize (INTER_LINEAR), and
+//                                against cv::resize of each layer alone;
+//                                to 256 px and a 1500 px copy to 2000 px
 //   inq_resize to 1024 px        against cv::warpAffine with the same matrix
 //   inq_resize_mip_map to 1024   against cv::resize (INTER_AREA)
-// The two bilinear resizes and their peers run at one thread (argument 1,
+// The bilinear resizes and their peers run at one thread (argument 1,
 // OpenMP and OpenCV) and on all cores (argument 0).
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -177,6 +181,93 @@ void BM_OpenCV_resize_linear(benchmark::State& state)
     set_counters(state);
 }
 BENCHMARK(BM_OpenCV_resize_linear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// cv::resize of each layer on its own, wrapped without copies, one layer a
+// thread when the team is open: the way the fast resize worked before it
+// took all layers at once (the same bytes).
+void BM_OpenCV_resize_linear_per_layer(benchmark::State& state)
+{
+    const benchteam::Team team(state);
+    const VImage image(photograph(), true);
+    const std::vector<cv::Mat> planes = image.to_cv_mat_uchar_vec();
+    const int threads = state.range(0) == 1 ? 1 : omp_get_max_threads();
+    for (auto _ : state) {
+        VImage small(static_cast<unsigned int>(k_small_h), static_cast<unsigned int>(k_small_w), 3);
+        std::vector<cv::Mat> out = small.to_cv_mat_uchar_vec();
+#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
+        for (int l = 0; l < 3; ++l)
+            cv::resize(planes[size_t(l)], out[size_t(l)], out[size_t(l)].size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(small.inq_data_ptr());
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_resize_linear_per_layer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A thumbnail 256 columns wide (a shrink by 23: each column's pair of bytes
+// read on its own) and an enlargement of a 1500-column picture to 2000.
+const double k_thumb_w = 256;
+const double k_thumb_h = 256.0 * k_h / k_w;
+
+void BM_VImage_inq_fast_resize_thumbnail(benchmark::State& state)
+{
+    const benchteam::Team team(state);
+    const VImage image(photograph(), true);
+    for (auto _ : state) {
+        VImage small = image.inq_fast_resize(k_thumb_w, k_thumb_h);
+        benchmark::DoNotOptimize(small.inq_data_ptr());
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_inq_fast_resize_thumbnail)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_resize_linear_thumbnail(benchmark::State& state)
+{
+    const benchteam::Team team(state);
+    const cv::Mat& bgr = photograph();
+    for (auto _ : state) {
+        cv::Mat small;
+        cv::resize(bgr, small, cv::Size(int(k_thumb_w), int(k_thumb_h)), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(small.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_resize_linear_thumbnail)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The photograph at 1500 x 1000 as the source of the enlargement.
+const cv::Mat& medium_photograph()
+{
+    static const cv::Mat medium = [] {
+        cv::Mat m;
+        cv::resize(photograph(), m, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
+        return m;
+    }();
+    return medium;
+}
+
+void BM_VImage_inq_fast_resize_enlarge(benchmark::State& state)
+{
+    const benchteam::Team team(state);
+    const VImage image(medium_photograph(), true);
+    for (auto _ : state) {
+        VImage large = image.inq_fast_resize(2000, 1333);
+        benchmark::DoNotOptimize(large.inq_data_ptr());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(2000) * 1333);
+}
+BENCHMARK(BM_VImage_inq_fast_resize_enlarge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_resize_linear_enlarge(benchmark::State& state)
+{
+    const benchteam::Team team(state);
+    const cv::Mat& bgr = medium_photograph();
+    for (auto _ : state) {
+        cv::Mat large;
+        cv::resize(bgr, large, cv::Size(2000, 1333), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(large.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(2000) * 1333);
+}
+BENCHMARK(BM_OpenCV_resize_linear_enlarge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_VImage_inq_resize_mip_map(benchmark::State& state)
 {

@@ -351,8 +351,9 @@ void VImageLinearResize::run(const unsigned char* const* src, unsigned char* con
 {
     if (!m_own || layers <= 0)
         return;
-    // A resized sample with its share of the row passes is about four units.
-    const long long work = 4LL * m_dst_cols * m_dst_rows * layers;
+    // An output element with its share of the row pass is about one unit
+    // (0.8 ns in a shrink by 6, less in enlargements).
+    const long long work = static_cast<long long>(m_dst_cols) * m_dst_rows * layers;
     const int team = VParallelTeam(work);
     if (team <= 1) {
         run_rows(src, dst, layers, 0, m_dst_rows);
