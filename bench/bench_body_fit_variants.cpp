@@ -25,9 +25,9 @@
 //   7 thunder_votes Thunder run where the three networks leave some limb
 //                   joint unsettled, voting beside them, then filling as 6:
 //                   what PersonPoseEstimator gives with Thunder installed.
-// Every variant votes as PersonPoseEstimator::s_vote does (a lone firm
-// joint giving way to a group that contradicts it); 0 to 6 without
-// Thunder among the voters.
+// Every variant votes as PersonPoseEstimator::s_vote does (a firm joint
+// no other network shares giving way to a group that contradicts it, and
+// going without one); 0 to 6 without Thunder among the voters.
 // Held-out photographs are measured in rows of their own (held_out in the
 // label) and are not for choosing.
 //

@@ -355,9 +355,11 @@ void PersonPoseEstimator::s_vote(const BP::Pose* bp, const std::array<EP::Joint2
             }
         const bool group = best_sum > 0;
         // A joint its group confirms stays; any other gives way to the
-        // group, or, without one, goes (a lone joint, firm or weak). A firm
-        // joint none of whose findings the vote was given stays.
-        if ((c > 0 && group && distance(person->joints[j], best_mean) <= near) || (firm && support == 0 && !group))
+        // group, or, without one, goes (a lone joint, weak, or firm where
+        // Thunder votes too). A firm joint none of whose findings the vote
+        // was given stays.
+        if ((c > 0 && group && distance(person->joints[j], best_mean) <= near) ||
+            (firm && !group && (support == 0 || !th)))
             continue;
         if (group) {
             person->joints[j] = best_mean;

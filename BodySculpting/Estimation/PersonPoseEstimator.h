@@ -112,9 +112,11 @@ public:
     // - A joint the fusion holds at lone_trust or more (firm) stays where
     //   another candidate than its own network's lies within the
     //   agreement. A lone firm one gives way to the mean of a group that
-    //   contradicts it, however confident its own network is, and goes
-    //   without a group; one that no candidate lies near at all (the vote
-    //   was not given its findings) stays unless a group contradicts it.
+    //   contradicts it, however confident its own network is; without a
+    //   group it goes where Thunder votes too (four networks, none sharing
+    //   it) and stays where Thunder does not. One that no candidate lies
+    //   near at all (the vote was not given its findings) stays unless a
+    //   group contradicts it.
     // - A weak fused joint stays when it lies within the agreement of the
     //   group's mean; else the group's mean takes its place, or, without a
     //   group, it goes (a lone weak joint). A missing joint takes the

@@ -223,7 +223,8 @@ TEST(PersonPoseEstimator, VotesOnTheJointsNoNetworkSeesClearly)
         // A firm one nobody shares and two others contradict together:
         // their mean, 1 - 0.5 x 0.6, however confident its network is.
         {"firm, outvoted", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {81, 80, 0.4}, {0, 0, 0}, true, 80.5, 80, 0.7},
-        // A firm one nobody shares, without a group against it: gone.
+        // A firm one nobody shares, without a group against it: gone, as
+        // Thunder votes too (the case without Thunder follows the table).
         {"firm, lone", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {20, 20, 0.4}, {0, 0, 0}, false, 0, 0, 0},
         // The same shared by Thunder alone: as it was.
         {"firm, shared by Thunder", {50, 60, 0.9}, {50, 60, 0.9}, {80, 80, 0.5}, {20, 20, 0.4}, {53, 57, 0.4}, true, 50, 60, 0.9},
@@ -296,6 +297,27 @@ TEST(PersonPoseEstimator, VotesOnTheJointsNoNetworkSeesClearly)
         EXPECT_EQ(person.joints[PersonPose::left_shoulder].x, 60) << k.what;
         EXPECT_NEAR(person.joints[PersonPose::chest].y, 20 + 0.1 * 30, 1e-12) << k.what;
         EXPECT_NEAR(person.joints[PersonPose::pelvis].y, 20 + 0.9 * 30, 1e-12) << k.what;
+    }
+    // Without Thunder a firm joint nobody shares stays where no group
+    // contradicts it, and gives way where one does.
+    for (const bool contradicted : {false, true}) {
+        BlazePoseFull::Pose bp;
+        std::array<EfficientPose::Joint2D, EfficientPose::no_joints> ep{};
+        MoveNetMultiPose::Person mp;
+        PersonPose person;
+        person.joints[PersonPose::left_shoulder] = VPoint2D(60, 20);
+        person.confidence[PersonPose::left_shoulder] = 0.95;
+        person.joints[PersonPose::left_elbow] = VPoint2D(50, 60);
+        person.confidence[PersonPose::left_elbow] = 0.9;
+        bp.landmarks[BlazePoseFull::left_elbow].position = VPoint2D(50, 60);
+        bp.landmarks[BlazePoseFull::left_elbow].visibility = 0.9;
+        ep[EfficientPose::left_elbow].position = VPoint2D(80, 80);
+        ep[EfficientPose::left_elbow].confidence = 0.5;
+        mp.keypoints[MoveNetMultiPose::left_elbow].position = contradicted ? VPoint2D(81, 80) : VPoint2D(20, 20);
+        mp.keypoints[MoveNetMultiPose::left_elbow].score = 0.4;
+        PersonPoseEstimator::s_vote(&bp, &ep, &mp, nullptr, 100, &person);
+        EXPECT_EQ(person.joints[PersonPose::left_elbow].x, contradicted ? 80.5 : 50) << contradicted;
+        EXPECT_NEAR(person.confidence[PersonPose::left_elbow], contradicted ? 0.7 : 0.9, 1e-12) << contradicted;
     }
 }
 
@@ -413,8 +435,9 @@ TEST(PersonPoseEstimator, SettledPersonIsLeftAsItIsWhateverThunderFinds)
     }
 
     // The left knee firm from BlazePose alone (EfficientPose under its
-    // floor): not settled; without Thunder it goes, and Thunder agreeing
-    // with MultiPose puts it at their mean.
+    // floor): not settled; it stays without Thunder, goes where Thunder
+    // votes and does not find it, and Thunder agreeing with MultiPose puts
+    // it at their mean.
     std::array<EP::Joint2D, EP::no_joints> ep_lone = ep;
     ep_lone[EP::left_knee].confidence = 0.2;
     EXPECT_FALSE(PersonPoseEstimator::s_settled(&bp, &ep_lone, &mp, 100, person));
@@ -423,6 +446,11 @@ TEST(PersonPoseEstimator, SettledPersonIsLeftAsItIsWhateverThunderFinds)
     th.keypoints[MoveNetThunder::left_knee].score = 0.6;
     PersonPose lone = person;
     PersonPoseEstimator::s_vote(&bp, &ep_lone, &mp, nullptr, 100, &lone);
+    EXPECT_EQ(lone.joints[P::left_knee].x, 57);
+    EXPECT_EQ(lone.confidence[P::left_knee], 0.9);
+    lone = person;
+    const MoveNetThunder::Pose th_unseen;
+    PersonPoseEstimator::s_vote(&bp, &ep_lone, &mp, &th_unseen, 100, &lone);
     EXPECT_EQ(lone.confidence[P::left_knee], 0.0);
     EXPECT_FALSE(lone.joints[P::left_knee].inq_is_set());
     lone = person;
