@@ -1281,8 +1281,17 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
 #else
     const bool lanes = false, wide_lanes = false;
 #endif
-    std::vector<int> scratch(un);
-    for (int y = ar.y0; y < ar.y1; ++y)
+    std::vector<int> scratch(un), period_row(static_cast<size_t>(tw));
+    for (int y = ar.y0; y < ar.y1; ++y) {
+        // The texture's byte 2 at (frame.x0 + x, frame.y0 + y) of the tile:
+        // one period of the row from tile row 0 on (times the grain, less
+        // its midpoint, for the narrow kernel: u grain (tex - 128) is u
+        // times it, no product leaving 32 bits), shared by the chunks.
+        const long long tile_column = (((long long)frame.y0 + y) % tw + tw) % tw;
+        for (long long k = 0; k < tw; ++k) {
+            const int tex = tile_rows[size_t(k)][4 * tile_column + 2];
+            period_row[size_t(k)] = narrow ? int(grain) * (tex - 128) : tex;
+        }
         for (int x0 = ar.x0; x0 < ar.x1; x0 += chunk) {
             const int cn = std::min(chunk, ar.x1 - x0), x1 = x0 + cn;
             unsigned char* const drow = dst->inq_pixel(x0, y);
@@ -1433,18 +1442,13 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                     continue;
                 feature_factors(fac.data() + (lo - x0), fr.row + (lo - fr.shift) * fr.bpp, fr.bpp, int(hi - lo), mk);
             }
-            // The texture's byte 2 at (frame.x0 + x, frame.y0 + y) of the tile.
-            const long long tile_column = (((long long)frame.y0 + y) % tw + tw) % tw;
-            long long tile_row = (((long long)frame.x0 + x0) % tw + tw) % tw;
-            // One period of the tile, then copies of it.
+            // One period of the row from the chunk's first tile row, then
+            // copies of it.
+            const long long tile_row = (((long long)frame.x0 + x0) % tw + tw) % tw;
             const int period = int(std::min<long long>(cn, tw));
-            for (int i = 0; i < period; ++i, tile_row = tile_row + 1 == tw ? 0 : tile_row + 1)
-                row_tex[size_t(i)] = tile_rows[size_t(tile_row)][4 * tile_column + 2];
-            // The narrow kernel takes the grain's product with the texture
-            // (u grain (tex - 128) is u times it: no product leaves 32 bits).
-            if (narrow)
-                for (int i = 0; i < period; ++i)
-                    row_tex[size_t(i)] = int(grain) * (row_tex[size_t(i)] - 128);
+            const int head = int(std::min<long long>(period, tw - tile_row));
+            std::memcpy(row_tex.data(), period_row.data() + tile_row, sizeof(int) * size_t(head));
+            std::memcpy(row_tex.data() + head, period_row.data(), sizeof(int) * size_t(period - head));
             for (int i = period; i < cn; i += period)
                 std::memcpy(row_tex.data() + i, row_tex.data(), sizeof(int) * size_t(std::min(period, cn - i)));
             if (narrow) {
@@ -1505,6 +1509,7 @@ void B3PixelOps::process_value(const ZGeneralPixelMap* a_map, const ZGeneralPixe
                 hold ? skin_value_row<false, true>(kc, row, drow, cn)
                      : skin_value_row<false, false>(kc, row, drow, cn);
         }
+    }
 }
 
 void B3PixelOps::process_saturation(const ZGeneralPixelMap* a_map, const ZGeneralPixelMap* b_map,
