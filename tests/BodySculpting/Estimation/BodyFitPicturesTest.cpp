@@ -545,8 +545,10 @@ TEST(BodyFitPictures, HeldOutBasketballLeftMan)
 // off the mark (195, 262). The far arm: elbow 0.081, wrist 0.066 off.
 // Every marked joint lies within its bar.
 // Fails: the body polygon (simple, 0.176 height^2) leaves out the fitted
-// left shoulder (193.8, 171.3), BlazePose's at 1.00, which MultiPose
-// (193.0, 199.9, 0.64) and Thunder (218.3, 192.2, 0.77) share.
+// left shoulder (193.8, 171.3). His far shoulder is hidden behind his
+// back, and every network puts it on his head: BlazePose on his ear at
+// 1.00, MultiPose on his collar (193.0, 199.9, 0.64), Thunder under his
+// chin (218.3, 192.2, 0.77), so the vote keeps BlazePose's.
 TEST(BodyFitPictures, DISABLED_Cameraman)
 {
     REQUIRE_POSE_NETWORKS();
