@@ -1,8 +1,8 @@
 // KYBodyModalDlg: the native side of the progress overlay drawn over the
-// canvases during long operations (the context property "modal"). It runs
-// no event loop of its own: the caller keeps working on the GUI thread and
-// each update lets Qt handle its pending events once, so the overlay is
-// painted meanwhile. While shown it holds one application-wide wait cursor.
+// canvases during long operations (the context property "modal"). The
+// caller keeps working on the GUI thread: each update lets Qt handle its
+// pending events once and waits briefly for the shown window's next frame,
+// so the overlay is on screen meanwhile. While shown it holds one application-wide wait cursor.
 // GUI thread only.
 #pragma once
 
@@ -35,12 +35,16 @@ public:
     // The size, in the interface's scaled units, every message asks for.
     static constexpr double s_box_width = 100.0;
     static constexpr double s_box_height = 40.0;
+    // The longest wait for a shown window's next frame after an update.
+    static constexpr int s_frame_wait_ms = 200;
 
 signals:
     void showModalMessage(QString modalText, double modalWidth, double modalHeight, double percentComplete);
     void close();
 
 private:
+    void wait_for_frame();
+
     HLXVisionLib::VString text;
     double percentage = -1.0;
     VWaitCursor wait_cursor{false};
