@@ -526,6 +526,13 @@ void KYBodyModeEditSkin::update_canvas_image()
         KYBodyModeEditBase::update_canvas_image();
         return;
     }
+    // Held for the original (the flip tab, Return): the photograph as it
+    // is, without the warp and the skin work over it, as every other
+    // section shows it then.
+    if (!draw_warped) {
+        KYBodyModeEditBase::update_canvas_image();
+        return;
+    }
     if (photometric_dirty_flag && main && inq_project()) {
         if (BodySculpting::ImageManipulator* manipulator = main->inq_image_manipulator())
             manipulator->apply_photometric_pipeline_to_original_image(false, true, false, 0);

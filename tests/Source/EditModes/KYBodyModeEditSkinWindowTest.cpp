@@ -198,6 +198,47 @@ TEST(KYBodyModeEditSkinWindow, StrokesChangeTheCanvasesUnderThemOnlyAndUndoGives
     EXPECT_EQ(scene.grab(true), right_first);
 }
 
+// Holding the flip tab (the main controller's drawEditModeWarpedImage(false),
+// as the tab and the Return key ask) shows the photograph without the skin
+// work: a "burn" stroke that darkened the right canvas is not there while
+// held (no pixel under it darker than before the stroke by more than a
+// level, most of the burnt ones back), and letting go shows the burnt
+// picture again exactly.
+TEST(KYBodyModeEditSkinWindow, HoldingForTheOriginalShowsThePictureWithoutTheStrokes)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    SkinWindowScene scene;
+    ASSERT_TRUE(scene.enter());
+    scene.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scene.window.get()));
+    scene.refresh();
+    const QImage first = scene.grab(true);
+
+    scene.skin->set_tool("burn");
+    scene.skin->set_tool_strength("burn", 1.0);
+    scene.skin->set_tool_radius("burn", -0.6);
+    const double rb = scene.skin->inq_skin_brush_controller()->inq_current_radius();
+    skintest::SkinFixture::stroke(scene.skin, {VPoint2D(700, 300), VPoint2D(730, 300)});
+    ASSERT_EQ(scene.items->main->inq_undo_stack()->count(), 1);
+    scene.refresh();
+    const QImage burnt = scene.grab(true);
+    const double m = 1.6 * rb + 8.0;
+    const QRect under = scene.on_canvas(true, QRectF(QPointF(700 - m, 300 - m), QPointF(730 + m, 300 + m)));
+    auto darker = [](QRgb before, QRgb after) { return qGray(after) + 1 < qGray(before); };
+    const int burnt_pixels = count_change(first, burnt, under, darker).inside;
+    ASSERT_GT(burnt_pixels, 10);
+
+    scene.items->main->drawEditModeWarpedImage(false);
+    const QImage held = scene.grab(true);
+    EXPECT_EQ(count_change(first, held, under, darker).inside, 0) << "the stroke shows while held";
+    EXPECT_GT(count_change(held, burnt, under, darker).inside, burnt_pixels / 2);
+
+    scene.items->main->drawEditModeWarpedImage(true);
+    EXPECT_EQ(scene.grab(true), burnt);
+}
+
 TEST(KYBodyModeEditSkinWindow, TheSectionOverTheNativeModeEchoesNothingAndDrivesTheBrushes)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
