@@ -28,6 +28,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1060,3 +1061,32 @@ TEST(FaceMeshEstimatorTest, MissingNetworksAreNotInstalledWithOneWarning)
 }
 
 }  // namespace
+
+// Estimators dropped while their preload reads the graphs (their owner gone
+// during the launch) wait for it: no thread of theirs is left afterwards,
+// whether dropped at once or part way through the read.
+TEST(FaceMeshEstimatorTest, AnEstimatorDroppedDuringItsPreloadLeavesNoThread)
+{
+    REQUIRE_FACE_MESH();
+    auto task_count = [] { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); };
+    // One read on this thread, for its time; the graph objects' own threads
+    // (the launch preloads) are not in play.
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        FaceMeshEstimator loaded(data_folder());
+        ASSERT_TRUE(loaded.load());
+    }
+    const long long reading_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    const int threads_at_start = task_count();
+    for (int k = 0; k < 6; ++k) {
+        {
+            FaceMeshEstimator dropped(data_folder());
+            dropped.preload();
+            EXPECT_GT(task_count(), threads_at_start);
+            std::this_thread::sleep_for(std::chrono::microseconds(k * reading_us / 5));
+        }
+        EXPECT_EQ(task_count(), threads_at_start) << "dropped after " << k * reading_us / 5 << " us";
+    }
+    std::printf("one read of the mesh's graphs %lld us here\n", reading_us);
+}
