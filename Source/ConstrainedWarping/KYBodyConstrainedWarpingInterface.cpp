@@ -138,6 +138,16 @@ QObject* KYBodyConstrainedWarpingInterface::inq_region(int index)
     return drawing.data();
 }
 
+void KYBodyConstrainedWarpingInterface::forget_region_drawings()
+{
+    for (QPointer<DrawConstraintRegion>& drawing : region_drawings)
+        if (drawing)
+            drawing->null_draw_objects();
+    for (QPointer<DrawConstraintRegion>& drawing : region_drawings)
+        delete drawing.data();
+    region_drawings.clear();
+}
+
 void KYBodyConstrainedWarpingInterface::drop_region_drawings()
 {
     for (QPointer<DrawConstraintRegion>& drawing : region_drawings)

@@ -68,6 +68,11 @@ public:
     // The application has one constraint type: nothing to change.
     Q_INVOKABLE void set_selection_constraint_type(QString type);
 
+    // The region drawings handed out let go of their pictures without
+    // touching the canvas, then go: the canvas's display objects are being
+    // cleared, which destroys those pictures with everything else on it.
+    void forget_region_drawings();
+
 public slots:
     // Forgets the region drawings handed out (the regions were replaced).
     void drop_region_drawings();

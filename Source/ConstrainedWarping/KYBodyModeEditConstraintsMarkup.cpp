@@ -268,14 +268,22 @@ void KYBodyModeEditConstraintsMarkup::add_display_objects(KYBodyCanvasController
 void KYBodyModeEditConstraintsMarkup::clear_display_objects()
 {
     ready_to_draw = false;
-    if (constrained_warping_interface)
+    if (constrained_warping_interface) {
         constrained_warping_interface->clear_display_objects();
+        constrained_warping_interface->forget_region_drawings();
+    }
 }
 
 bool KYBodyModeEditConstraintsMarkup::end_mode(const VString& next_mode)
 {
-    if (constrained_warping_interface)
+    if (constrained_warping_interface) {
         constrained_warping_interface->finalise_interface();
+        // The region drawings that QML asked for put their pictures on this
+        // canvas, which the next mode clears (and so destroys them) without
+        // telling this mode: they are forgotten now, or a later lookup or
+        // patch change would remove destroyed pictures from the canvas.
+        constrained_warping_interface->forget_region_drawings();
+    }
     return KYBodyModeBase::end_mode(next_mode);
 }
 

@@ -3,7 +3,8 @@
 // told), the right canvas's hint and dialog request, the background
 // analysis once per reset, the inside-body map against OpenCV's polygon
 // fill, the control values, the section switch from QML with its echo, and
-// the body exclusion of brush strokes painted on the left canvas.
+// the body exclusion of brush strokes painted on the left canvas, and the
+// region drawings handed to QML, which go with the section.
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraints.h"
 
 #include "BodySculpting/Manipulation/ImageManipulator.h"
@@ -18,6 +19,7 @@
 #include "Source/Canvas/VQCanvas.h"
 #include "Source/Canvas/VQLabelHTMLDraw.h"
 #include "Source/ConstrainedWarping/ConstrainedRegionsModel.h"
+#include "Source/ConstrainedWarping/DrawConstraintRegion.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterfaceConfig.h"
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraintsMarkup.h"
@@ -25,6 +27,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <opencv2/imgproc.hpp>
 
@@ -496,4 +499,47 @@ TEST(KYBodyModeEditConstraints, ANewPictureWhileTheWarpFixerRunsLeavesItSound)
     w.main()->goto_right_mode(QStringLiteral("EDIT_CONSTRAINTS"), true);
     w.main()->new_canvas_image(w.items->left, VRect());
     EXPECT_EQ(w.markup->inq_inside_body_map().inq_no_cols(), 300u);
+}
+
+// QML asks for the drawing of the selected region (its rotation row and the
+// type list do) while the warp fixer shows it: the drawing's pictures lie
+// on the left canvas, which the next section clears, destroying them. So
+// the drawing handed out goes when the section is left, and after coming
+// back a new patch (which replaces the manager's regions) and a new lookup
+// draw on the canvas again. Before, the kept drawing reached for its
+// destroyed pictures there and the program died (a press with the line
+// tool after a few switches between the sections on astronaut.png).
+TEST(KYBodyModeEditConstraints, RegionDrawingsHandedToQmlGoWithTheSection)
+{
+    WarpFixerFixture w;
+    w.enter_warp_fixer();
+    ASSERT_NE(w.mode, nullptr);
+    w.interface->set_constraint_mode(QStringLiteral("brush"));
+    w.stroke({VPoint2D(700.0, 300.0), VPoint2D(760.0, 320.0)});
+    ASSERT_GE(w.constraints()->inq_no_constraints(), 1);
+    const int index = w.constraints()->inq_no_constraints() - 1;
+    QPointer<DrawConstraintRegion> handed = qobject_cast<DrawConstraintRegion*>(w.interface->inq_region(index));
+    ASSERT_FALSE(handed.isNull());
+    ASSERT_FALSE(handed->inq_draw_objects().empty());
+    for (VQDraw* d : handed->inq_draw_objects())
+        EXPECT_TRUE(w.items->left->inq_canvas()->inq_item_in_canvas(d));
+
+    ASSERT_NE(w.enter("EDIT_SHAPE"), nullptr);
+    w.main()->new_canvas_image(w.items->left, VRect());
+    EXPECT_TRUE(handed.isNull()) << "a drawing of the warp fixer outlives the section";
+
+    w.enter_warp_fixer();
+    w.interface->set_constraint_mode(QStringLiteral("brush"));
+    w.stroke({VPoint2D(300.0, 500.0), VPoint2D(340.0, 520.0)});
+    for (int i = 0; i < w.constraints()->inq_no_constraints(); ++i) {
+        auto* drawing = qobject_cast<DrawConstraintRegion*>(w.interface->inq_region(i));
+        ASSERT_NE(drawing, nullptr) << i;
+        for (VQDraw* d : drawing->inq_draw_objects())
+            EXPECT_TRUE(w.items->left->inq_canvas()->inq_item_in_canvas(d)) << i;
+    }
+    // Once more out and back, the drawings asked for last time included.
+    ASSERT_NE(w.enter("EDIT_SHAPE"), nullptr);
+    w.enter_warp_fixer();
+    w.stroke({VPoint2D(500.0, 600.0), VPoint2D(540.0, 610.0)});
+    EXPECT_NE(w.interface->inq_region(0), nullptr);
 }
