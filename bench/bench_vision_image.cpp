@@ -7,7 +7,8 @@
 //   rotate_fast(90)              against cv::rotate (ROTATE_90_CLOCKWISE)
 //   inq_fast_resize to 1024 px   against cv::resize (INTER_LINEAR), and
 //                                against cv::resize of each layer alone;
-//                                to 256 px and a 1500 px copy to 2000 px
+//                                to 256 px, to half its size and a
+//                                1500 px copy to 2000 px
 //   inq_resize to 1024 px        against cv::warpAffine with the same matrix
 //   inq_resize_mip_map to 1024   against cv::resize (INTER_AREA)
 // The bilinear resizes and their peers run at one thread (argument 1,
@@ -232,6 +233,32 @@ void BM_OpenCV_resize_linear_thumbnail(benchmark::State& state)
     set_counters(state);
 }
 BENCHMARK(BM_OpenCV_resize_linear_thumbnail)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// An exact halving, 3000 x 2000 (OpenCV's 2 x 2 average).
+void BM_VImage_inq_fast_resize_halve(benchmark::State& state)
+{
+    const benchteam::Team team(state);
+    const VImage image(photograph(), true);
+    for (auto _ : state) {
+        VImage half = image.inq_fast_resize(k_w / 2, k_h / 2);
+        benchmark::DoNotOptimize(half.inq_data_ptr());
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_VImage_inq_fast_resize_halve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCV_resize_linear_halve(benchmark::State& state)
+{
+    const benchteam::Team team(state);
+    const cv::Mat& bgr = photograph();
+    for (auto _ : state) {
+        cv::Mat half;
+        cv::resize(bgr, half, cv::Size(k_w / 2, k_h / 2), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(half.data);
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_OpenCV_resize_linear_halve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The photograph at 1500 x 1000 as the source of the enlargement.
 const cv::Mat& medium_photograph()

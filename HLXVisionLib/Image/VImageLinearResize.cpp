@@ -152,6 +152,33 @@ __attribute__((target("avx2"))) int blend_avx2(const int16_t* s0, const int16_t*
     }
     return x;
 }
+
+// The averages of 2 x 2 squares of rows s0 and s1, 32 outputs at a time;
+// returns the outputs done.
+__attribute__((target("avx2"))) int halve_avx2(const unsigned char* s0, const unsigned char* s1, unsigned char* d,
+                                               int n)
+{
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i two = _mm256_set1_epi16(2);
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m256i* p0 = reinterpret_cast<const __m256i*>(s0 + 2 * x);
+        const __m256i* p1 = reinterpret_cast<const __m256i*>(s1 + 2 * x);
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(_mm256_loadu_si256(p0), ones),
+                                              _mm256_maddubs_epi16(_mm256_loadu_si256(p1), ones)),
+                             two),
+            2);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(_mm256_loadu_si256(p0 + 1), ones),
+                                              _mm256_maddubs_epi16(_mm256_loadu_si256(p1 + 1), ones)),
+                             two),
+            2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+    }
+    return x;
+}
 #endif
 
 }  // namespace
@@ -163,7 +190,7 @@ void VImageLinearResize::s_allow_vector_code(bool allow)
 
 VImageLinearResize::VImageLinearResize(int src_cols, int src_rows, int dst_cols, int dst_rows)
     : m_src_cols(src_cols), m_src_rows(src_rows), m_dst_cols(dst_cols), m_dst_rows(dst_rows), m_own(false),
-      m_xmax(0), m_words(false), m_blocks(0), m_windows(1)
+      m_halve(false), m_xmax(0), m_words(false), m_blocks(0), m_windows(1)
 {
     if (src_cols <= 0 || src_rows <= 0 || dst_cols <= 0 || dst_rows <= 0)
         return;
@@ -174,8 +201,13 @@ VImageLinearResize::VImageLinearResize(int src_cols, int src_rows, int dst_cols,
     const double scale_x = 1. / inv_x, scale_y = 1. / inv_y;
     const double whole_x = std::round(scale_x), whole_y = std::round(scale_y);
     if (std::abs(scale_x - whole_x) < DBL_EPSILON && std::abs(scale_y - whole_y) < DBL_EPSILON && whole_x == 2 &&
-        whole_y == 2)
+        whole_y == 2) {
+        // An exact halving of both sides: OpenCV averages each 2 x 2 square
+        // instead, (sum + 2) >> 2.
+        m_halve = src_cols == 2 * dst_cols && src_rows == 2 * dst_rows;
+        m_own = m_halve;
         return;
+    }
     m_own = true;
 
     m_xofs.resize(static_cast<size_t>(dst_cols));
@@ -306,6 +338,24 @@ void VImageLinearResize::run_rows(const unsigned char* const* src, unsigned char
 {
     if (!m_own || layers <= 0 || row0 >= row1)
         return;
+    const size_t dst_cols = static_cast<size_t>(m_dst_cols);
+    if (m_halve) {
+        const size_t src_cols = static_cast<size_t>(m_src_cols);
+        for (int dy = row0; dy < row1; ++dy)
+            for (int l = 0; l < layers; ++l) {
+                const unsigned char* s0 = src[l] + 2 * static_cast<size_t>(dy) * src_cols;
+                const unsigned char* s1 = s0 + src_cols;
+                unsigned char* d = dst[l] + static_cast<size_t>(dy) * dst_cols;
+                int x = 0;
+#ifdef KY_LINEAR_RESIZE_AVX2
+                if (vector_code())
+                    x = halve_avx2(s0, s1, d, m_dst_cols);
+#endif
+                for (; x < m_dst_cols; ++x)
+                    d[x] = static_cast<unsigned char>((s0[2 * x] + s0[2 * x + 1] + s1[2 * x] + s1[2 * x + 1] + 2) >> 2);
+            }
+        return;
+    }
     // Two filtered rows per plane, each slot remembering its source row.
     const size_t width = static_cast<size_t>(m_dst_cols) + 16;
     std::vector<int16_t> buffer(2 * static_cast<size_t>(layers) * width);
@@ -313,7 +363,6 @@ void VImageLinearResize::run_rows(const unsigned char* const* src, unsigned char
     for (size_t i = 0; i < slot_rows.size(); ++i)
         slot_rows[i] = buffer.data() + i * width;
     int slot_source[2] = {-1, -1};
-    const size_t dst_cols = static_cast<size_t>(m_dst_cols);
     for (int dy = row0; dy < row1; ++dy) {
         const int sy = m_yofs[static_cast<size_t>(dy)];
         const int r0 = clamp_row(sy, m_src_rows), r1 = clamp_row(sy + 1, m_src_rows);

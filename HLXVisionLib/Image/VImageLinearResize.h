@@ -16,10 +16,11 @@
 //  - the row pass gives s = a0 * p[x] + a1 * p[x + 1] for each output column;
 //  - the column pass gives ((b0 * (s0 >> 4)) >> 16) + ((b1 * (s1 >> 4)) >> 16),
 //    plus 2, shifted right by 2.
-// OpenCV makes the same bytes for every channel count, so each plane here is
-// the plane's own cv::resize. Two size pairs take other routes in OpenCV and
-// are not handled here (inq_is_own is false): the same size (a copy) and an
-// exact halving of both sides (its area average).
+// An exact halving of both sides is OpenCV's area average instead: each
+// 2 x 2 square's sum plus 2, shifted right by 2. OpenCV makes the same bytes
+// for every channel count, so each plane here is the plane's own cv::resize.
+// The same size is a copy in OpenCV and is not handled here (inq_is_own is
+// false).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,7 @@ public:
     // A resize from src_cols x src_rows to dst_cols x dst_rows (all > 0).
     VImageLinearResize(int src_cols, int src_rows, int dst_cols, int dst_rows);
 
-    // False for the sizes OpenCV resizes another way (see above) and for
-    // sizes of no pixels.
+    // False for the same size (a copy) and for sizes of no pixels.
     bool inq_is_own() const { return m_own; }
 
     // Resizes `layers` planes: src[l] holds src_rows rows of src_cols bytes,
@@ -59,6 +59,8 @@ private:
 
     int m_src_cols, m_src_rows, m_dst_cols, m_dst_rows;
     bool m_own;
+    // An exact halving of both sides.
+    bool m_halve;
     // Per output column: its first source column and the weights
     // a0 | a1 << 16 (for pairs of 16-bit lanes).
     std::vector<int32_t> m_xofs;

@@ -66,7 +66,8 @@ void resize_layers(const VImage& src, VImage* dst, int interpolation)
 
 // Every layer of src resized bilinearly into the same layer of dst, as
 // cv::resize with INTER_LINEAR makes it: all layers at once in bands of
-// rows, or through cv::resize for the sizes OpenCV resizes another way.
+// rows (an exact halving as OpenCV's 2 x 2 average), or through cv::resize
+// for the same size (a copy).
 void resize_layers_linear(const VImage& src, VImage* dst)
 {
     if (src.inq_no_elements() == 0 || dst->inq_no_elements() == 0)

@@ -120,8 +120,8 @@ struct SizeCase {
 
 // Shrinks by every kind of step (the shuffled windows of one to three
 // columns, words of far-apart columns), enlargements, mixed directions,
-// odd widths, single rows and columns, one to five layers, and the sizes
-// OpenCV resizes another way (the same size and exact halving).
+// odd widths, single rows and columns, one to five layers, exact halving
+// (OpenCV's 2 x 2 average) and the same size (a copy through cv::resize).
 const SizeCase size_table[] = {
     {600, 400, 102, 68, 3},  // a shrink by 5.9 (the photograph's thumbnail step)
     {601, 401, 343, 229, 3}, // 1.75
@@ -142,7 +142,10 @@ const SizeCase size_table[] = {
     {9, 5, 1, 1, 3},         // to one pixel
     {23, 19, 16, 9, 3},      // just two blocks of eight
     {15, 15, 7, 7, 1},       // fewer than eight columns
-    {640, 480, 320, 240, 3}, // exact halving: OpenCV's area route
+    {640, 480, 320, 240, 3}, // exact halving: OpenCV's 2 x 2 average
+    {134, 50, 67, 25, 4},    // odd halves, beyond 32 columns
+    {2, 2, 1, 1, 1},         // one square
+    {130, 2, 65, 1, 2},      // one row of squares
     {64, 48, 64, 48, 3},     // the same size: a copy
 };
 
@@ -168,15 +171,18 @@ TEST(VImageLinearResizeTest, EveryLayerIsItsOwnCvResizeForATableOfSizes)
     }
 }
 
-// Random sizes up to 300 a side, one to four layers: the class against
+// Random sizes up to 300 a side (one in eight halvings), one to four
+// layers: the class against
 // cv::resize directly, with the vector code and the plain code.
 TEST(VImageLinearResizeTest, RandomSizesMatchCvResize)
 {
     cv::RNG rng(20270103);
     int own = 0;
     for (int t = 0; t < 400; ++t) {
-        const int sw = rng.uniform(1, 301), sh = rng.uniform(1, 301);
         const int dw = rng.uniform(1, 301), dh = rng.uniform(1, 301);
+        // One case in eight an exact halving.
+        const bool halve = t % 8 == 0;
+        const int sw = halve ? 2 * dw : rng.uniform(1, 301), sh = halve ? 2 * dh : rng.uniform(1, 301);
         const int layers = rng.uniform(1, 5);
         const VImageLinearResize resize(sw, sh, dw, dh);
         if (!resize.inq_is_own())
@@ -211,12 +217,13 @@ TEST(VImageLinearResizeTest, RandomSizesMatchCvResize)
 }
 
 // A team splits the rows into bands; any split gives the bytes of the whole,
-// and a team's result equals one thread's: a large shrink and enlargement.
+// and a team's result equals one thread's: a large shrink, an enlargement and
+// a halving.
 TEST(VImageLinearResizeTest, BandsAndTeamsGiveTheSameBytes)
 {
     const std::vector<cv::Mat> planes = pictures(2000, 1500, 3)[3];
     const VImage image = image_of_planes(planes);
-    for (const cv::Size size : {cv::Size(1031, 707), cv::Size(2333, 1601)}) {
+    for (const cv::Size size : {cv::Size(1031, 707), cv::Size(2333, 1601), cv::Size(1000, 750)}) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         for (const int threads : {1, 4}) {
             const Threads team(threads);
@@ -242,12 +249,12 @@ TEST(VImageLinearResizeTest, BandsAndTeamsGiveTheSameBytes)
     }
 }
 
-// The sizes OpenCV resizes another way are left to it; sizes of no pixels
-// do nothing.
-TEST(VImageLinearResizeTest, OtherRoutesAndEmptySizesAreNotOwn)
+// The same size is left to cv::resize (a copy); sizes of no pixels do
+// nothing.
+TEST(VImageLinearResizeTest, TheSameSizeAndEmptySizesAreNotOwn)
 {
     EXPECT_FALSE(VImageLinearResize(64, 48, 64, 48).inq_is_own());
-    EXPECT_FALSE(VImageLinearResize(640, 480, 320, 240).inq_is_own());
+    EXPECT_TRUE(VImageLinearResize(640, 480, 320, 240).inq_is_own());
     EXPECT_FALSE(VImageLinearResize(0, 5, 3, 3).inq_is_own());
     EXPECT_FALSE(VImageLinearResize(5, 5, 3, 0).inq_is_own());
     EXPECT_TRUE(VImageLinearResize(640, 480, 320, 241).inq_is_own());
