@@ -184,8 +184,8 @@ void BM_OpenCV_resize_linear(benchmark::State& state)
 BENCHMARK(BM_OpenCV_resize_linear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // cv::resize of each layer on its own, wrapped without copies, one layer a
-// thread when the team is open: the way the fast resize worked before it
-// took all layers at once (the same bytes).
+// thread when the team is open: the fast resize's earlier way (the same
+// bytes), whose OpenCV loops each ran on one thread.
 void BM_OpenCV_resize_linear_per_layer(benchmark::State& state)
 {
     const benchteam::Team team(state);
@@ -204,8 +204,8 @@ void BM_OpenCV_resize_linear_per_layer(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCV_resize_linear_per_layer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// A thumbnail 256 columns wide (a shrink by 23: each column's pair of bytes
-// read on its own) and an enlargement of a 1500-column picture to 2000.
+// A thumbnail 256 columns wide (a shrink by 23) and an enlargement of a
+// 1500-column picture to 2000.
 const double k_thumb_w = 256;
 const double k_thumb_h = 256.0 * k_h / k_w;
 

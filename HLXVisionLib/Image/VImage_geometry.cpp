@@ -5,7 +5,6 @@
 #include "HLXVisionLib/Base/VThreadPolicy.h"
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Geometry/VRect.h"
-#include "HLXVisionLib/Image/VImageLinearResize.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <opencv2/core.hpp>
@@ -57,37 +56,12 @@ void resize_layers(const VImage& src, VImage* dst, int interpolation)
     std::vector<cv::Mat> out = dst->to_cv_mat_uchar_vec();
     const cv::Size size(static_cast<int>(dst->inq_no_cols()), static_cast<int>(dst->inq_no_rows()));
     const int n = static_cast<int>(std::min(in.size(), out.size()));
-    // A resized sample with its share of the row passes is about four units.
-    const int team = n > 1 ? VParallelTeam(4LL * static_cast<long long>(dst->inq_no_elements())) : 1;
-#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
+    // One layer after another, each shared over the threads by OpenCV's own
+    // loops (they run on the product's workers). Giving each layer a thread
+    // of its own instead kept all but three threads idle, since a loop
+    // started inside a parallel region runs on its caller's thread alone.
     for (int l = 0; l < n; ++l)
         cv::resize(in[static_cast<size_t>(l)], out[static_cast<size_t>(l)], size, 0, 0, interpolation);
-}
-
-// Every layer of src resized bilinearly into the same layer of dst, as
-// cv::resize with INTER_LINEAR makes it: all layers at once in bands of
-// rows (an exact halving as OpenCV's 2 x 2 average), or through cv::resize
-// for the same size (a copy).
-void resize_layers_linear(const VImage& src, VImage* dst)
-{
-    if (src.inq_no_elements() == 0 || dst->inq_no_elements() == 0)
-        return;
-    const VImageLinearResize resize(static_cast<int>(src.inq_no_cols()), static_cast<int>(src.inq_no_rows()),
-                                    static_cast<int>(dst->inq_no_cols()), static_cast<int>(dst->inq_no_rows()));
-    if (!resize.inq_is_own()) {
-        resize_layers(src, dst, cv::INTER_LINEAR);
-        return;
-    }
-    const unsigned int n = src.inq_no_layers();
-    const size_t src_plane = static_cast<size_t>(src.inq_no_rows()) * src.inq_no_cols();
-    const size_t dst_plane = static_cast<size_t>(dst->inq_no_rows()) * dst->inq_no_cols();
-    std::vector<const unsigned char*> in(n);
-    std::vector<unsigned char*> out(n);
-    for (unsigned int l = 0; l < n; ++l) {
-        in[l] = src.inq_data_ptr() + l * src_plane;
-        out[l] = dst->inq_data_ptr() + l * dst_plane;
-    }
-    resize.run(in.data(), out.data(), static_cast<int>(n));
 }
 
 }  // namespace
@@ -99,12 +73,12 @@ VImage VImage::inq_fast_resize(double w, double h) const
         return VImage();
     if (inq_no_elements() == 0)
         return VImage(rows, cols, inq_no_layers());
-    // The resize writes every pixel: the planes are not cleared first.
+    // cv::resize writes every pixel: the planes are not cleared first.
     VImage out;
     if (!out.create(rows, cols, inq_no_layers()))
         return VImage();
     out.set_color_type(out.color_type_by_layers());
-    resize_layers_linear(*this, &out);
+    resize_layers(*this, &out, cv::INTER_LINEAR);
     return out;
 }
 
@@ -119,7 +93,7 @@ bool VImage::inq_fast_resize(VImage* dst) const
         VWarn("VImage::inq_fast_resize -- the target has fewer layers than the image\n");
         return false;
     }
-    resize_layers_linear(*this, dst);
+    resize_layers(*this, dst, cv::INTER_LINEAR);
     return true;
 }
 
