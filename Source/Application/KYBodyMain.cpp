@@ -656,7 +656,12 @@ void KYBodyMain::returnToEdit(QString mode_name)
     project->update_curve_visibility(0.3, 0.0);
     project->update_bone_validity(project->inq_image_data()->inq_original_image_rect(), 0.3);
     project->update_curve_visibility(0.3, 0.0);
-    project->initialise_warped_body_models(true);
+    // The user has been told that going back to the markup erases every
+    // edit: rebuilding the warped models alone left the shape sliders showing
+    // their old values (and the tool strokes' offsets in the mesh) over an
+    // unedited picture. The session's reset rebuilds the models first and
+    // then clears the rest the same way.
+    session->reset_all_shape_changes();
 }
 
 void KYBodyMain::drawEditModeWarpedImage(bool draw_warped)

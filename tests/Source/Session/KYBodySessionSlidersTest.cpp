@@ -184,3 +184,42 @@ TEST(KYBodySessionSliders, ResettingTheShapeChangesSavesAsAFreshMarkup)
     ASSERT_EQ(picture.inq_no_elements(), fresh_picture.inq_no_elements());
     EXPECT_EQ(std::memcmp(picture.inq_data_ptr(), fresh_picture.inq_data_ptr(), picture.inq_no_elements()), 0);
 }
+
+// Going back to the markup from an edit section (the header's "Lose edits?"
+// answered Yes, then an edit section chosen again) erases every edit: the
+// sliders read back as the fresh markup has them, as the picture does.
+// Before, only the warped models were rebuilt, so the sliders showed the
+// old slim value over an unslimmed picture until the next slider move.
+TEST(KYBodySessionSliders, ReturningFromTheMarkupErasesTheSliderChanges)
+{
+    SessionFixture s;
+    s.make_document(write_picture(s.dir, "return.png", 420, 340, false));
+    auto enter_shape_section = [&s]() -> KYBodySliderControl* {
+        s.main()->goto_right_mode(QStringLiteral("EDIT_PICTURE"), true);
+        s.main()->goto_right_mode(QStringLiteral("EDIT_SHAPE"), true);
+        s.main()->new_canvas_image(s.items->right, HLXVisionLib::VRect());
+        auto* shape = qobject_cast<KYBodyModeEditShape*>(s.main()->inq_right_mode());
+        return shape && shape->inq_slider_control()->inq_initialised() ? shape->inq_slider_control() : nullptr;
+    };
+    s.session()->reset_all_shape_changes();
+    KYBodySliderControl* control = enter_shape_section();
+    ASSERT_NE(control, nullptr);
+    const double fresh_slim = slider_value(control, "slim");
+    const double fresh_curvy = slider_value(control, "curvy");
+
+    auto* shape = qobject_cast<KYBodyModeEditShape*>(s.main()->inq_right_mode());
+    ASSERT_NE(shape, nullptr);
+    shape->slider_changed(QStringLiteral("slim"), 0.85);
+    ASSERT_NE(slider_value(control, "slim"), fresh_slim);
+
+    s.main()->returnToEdit(QStringLiteral("EDIT_SHAPE"));
+    const VArray after = control->inq_offset_vector();
+    for (unsigned int i = 0; i < after.inq_no_elements(); ++i)
+        EXPECT_EQ(after.inq_data_ptr()[i], 0.0) << i;
+    EXPECT_EQ(slider_value(control, "slim"), fresh_slim);
+    EXPECT_EQ(slider_value(control, "curvy"), fresh_curvy);
+
+    ASSERT_EQ(enter_shape_section(), control);
+    EXPECT_EQ(slider_value(control, "slim"), fresh_slim);
+    EXPECT_EQ(slider_value(control, "curvy"), fresh_curvy);
+}
