@@ -781,6 +781,46 @@ struct SkinValueLanes
 // >> 16 is r + ((q (i1 - r) - r) >> 16); the levels' (b z' + v (128 - b)
 // 256) >> 15 is v + ((b (z' - 256 v)) >> 15); the magnitudes of each lie
 // within those the bounds judged.
+// The levels step both integer kernels share, eight pixels at a time: the
+// mask m (the masks' sum clamped to 0..255 and held under the gate), the
+// weights a ((512 - d0 or d1) - 2m, held in 0..256, plus d8) and s ((256 -
+// d2 or d3) - 2m, held between -a and 0, less d9), the stepped value
+// r = c + (a (v - c) + s (dv - c)) >> 8, u = 256 - a and e = 2m - 256.
+struct LevelsConsts
+{
+    __m256i gate, a_lo, a_hi, s_lo, s_hi, d8, d9;
+    template <class Kc>
+    SKIN_VALUE_AVX2 explicit LevelsConsts(const Kc& kc)
+        : gate(_mm256_set1_epi32(kc.b1 ? 255 : 0)), a_lo(_mm256_set1_epi32(512 - kc.d0)),
+          a_hi(_mm256_set1_epi32(512 - kc.d1)), s_lo(_mm256_set1_epi32(256 - kc.d2)),
+          s_hi(_mm256_set1_epi32(256 - kc.d3)), d8(_mm256_set1_epi32(kc.d8)), d9(_mm256_set1_epi32(kc.d9))
+    {
+    }
+};
+
+struct LevelsStep
+{
+    __m256i m, u, r, e;
+};
+
+SKIN_VALUE_AVX2 inline __attribute__((always_inline)) LevelsStep levels_step(const LevelsConsts& k, __m256i sum,
+                                                                            __m256i v, __m256i c, __m256i dv)
+{
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256);
+    const __m256i m = _mm256_min_epi32(k.gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, sum)));
+    const __m256i m2 = _mm256_add_epi32(m, m);
+    __m256i a = _mm256_sub_epi32(_mm256_blendv_epi8(k.a_lo, k.a_hi, _mm256_cmpgt_epi32(c, v)), m2);
+    a = _mm256_max_epi32(zero, _mm256_min_epi32(c256, a));
+    __m256i s = _mm256_sub_epi32(_mm256_blendv_epi8(k.s_hi, k.s_lo, _mm256_cmpgt_epi32(c, dv)), m2);
+    s = _mm256_max_epi32(_mm256_sub_epi32(zero, a), _mm256_min_epi32(zero, s));
+    s = _mm256_sub_epi32(s, k.d9);
+    a = _mm256_add_epi32(a, k.d8);
+    const __m256i av = _mm256_mullo_epi32(a, _mm256_sub_epi32(v, c));
+    const __m256i sdv = _mm256_mullo_epi32(s, _mm256_sub_epi32(dv, c));
+    const __m256i r = _mm256_add_epi32(c, _mm256_srai_epi32(_mm256_add_epi32(av, sdv), 8));
+    return {m, _mm256_sub_epi32(c256, a), r, _mm256_sub_epi32(m2, c256)};
+}
+
 template <bool Lane2, bool Lane3, bool F9, bool RowM>
 SKIN_VALUE_AVX2 int skin_value_row_narrow_avx2(const SkinValueNarrow& kc, const SkinValueLanes& ln,
                                                const unsigned char* ra, const int* rms, const unsigned char* rbm,
@@ -790,10 +830,8 @@ SKIN_VALUE_AVX2 int skin_value_row_narrow_avx2(const SkinValueNarrow& kc, const 
 {
     // The quotients are divided here, not read from the tables.
     const __m256i gate = set8(kc.b1 ? 255 : 0);
-    // a before its hold is (512 - d0 or d1) - 2m, s (256 - d2 or d3) - 2m.
-    const __m256i a_lo = set8(512 - kc.d0), a_hi = set8(512 - kc.d1);
-    const __m256i s_lo = set8(256 - kc.d2), s_hi = set8(256 - kc.d3);
-    const __m256i d5 = set8(kc.d5), d8 = set8(kc.d8), d9 = set8(kc.d9);
+    const LevelsConsts lc(kc);
+    const __m256i d5 = set8(kc.d5);
     const __m256i target = set8(kc.target), t = set8(kc.t), t2 = set8(kc.t2), zero = _mm256_setzero_si256();
     const __m256i c255 = set8(255), c256 = set8(256), c128 = set8(128), one = set8(1), c32768 = set8(32768);
     const __m256i w2 = set8(ln.w2), w3 = set8(ln.w3), m2k = set8(ln.m2k), m3k = set8(ln.m3k);
@@ -830,19 +868,9 @@ SKIN_VALUE_AVX2 int skin_value_row_narrow_avx2(const SkinValueNarrow& kc, const 
         } else {
             f3 = ints8(rf3 + i);
         }
-        const __m256i m = _mm256_min_epi32(gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, sum)));
-        const __m256i m2 = _mm256_add_epi32(m, m);
-        __m256i a = _mm256_sub_epi32(_mm256_blendv_epi8(a_lo, a_hi, _mm256_cmpgt_epi32(c, v)), m2);
-        a = _mm256_max_epi32(zero, _mm256_min_epi32(c256, a));
-        __m256i s = _mm256_sub_epi32(_mm256_blendv_epi8(s_hi, s_lo, _mm256_cmpgt_epi32(c, dv)), m2);
-        s = _mm256_max_epi32(_mm256_sub_epi32(zero, a), _mm256_min_epi32(zero, s));
-        s = _mm256_sub_epi32(s, d9);
-        a = _mm256_add_epi32(a, d8);
-        const __m256i u = _mm256_sub_epi32(c256, a);
-        __m256i r = _mm256_add_epi32(
-            c, _mm256_srai_epi32(_mm256_add_epi32(mul8(a, _mm256_sub_epi32(v, c)), mul8(s, _mm256_sub_epi32(dv, c))),
-                                 8));
-        const __m256i e = _mm256_sub_epi32(m2, c256);
+        const LevelsStep st = levels_step(lc, sum, v, c, dv);
+        const __m256i m = st.m, u = st.u, e = st.e;
+        __m256i r = st.r;
         // The pull's quotient by c: (pull 250) / ((i1 - c)^2 + 250).
         const __m256i tc = _mm256_sub_epi32(target, c);
         const __m256i q = mul8(quotient(pull_n, _mm256_add_epi32(mul8(tc, tc), c250)), e);
@@ -944,12 +972,11 @@ SKIN_VALUE_AVX2 int skin_value_row_wide_avx2(const SkinValueWide& kc, const Skin
     const __m256i w2 = _mm256_set1_epi32(ln.w2), w3 = _mm256_set1_epi32(ln.w3);
     const __m256i m2k = _mm256_set1_epi32(ln.m2k), m3k = _mm256_set1_epi32(ln.m3k), c32768 = _mm256_set1_epi32(32768);
     const __m256i gate = _mm256_set1_epi32(kc.b1 ? 255 : 0);
-    const __m256i a_lo = _mm256_set1_epi32(512 - kc.d0), a_hi = _mm256_set1_epi32(512 - kc.d1);
-    const __m256i s_lo = _mm256_set1_epi32(256 - kc.d2), s_hi = _mm256_set1_epi32(256 - kc.d3);
-    const __m256i d5 = _mm256_set1_epi32(kc.d5), d8 = _mm256_set1_epi32(kc.d8), d9 = _mm256_set1_epi32(kc.d9);
+    const LevelsConsts lc(kc);
+    const __m256i d5 = _mm256_set1_epi32(kc.d5);
     const __m256i grain_l = _mm256_set1_epi32(kc.grain_l), target = _mm256_set1_epi32(kc.target);
     const __m256i t = _mm256_set1_epi32(kc.t), t2 = _mm256_set1_epi32(kc.t2), zero = _mm256_setzero_si256();
-    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), c128 = _mm256_set1_epi32(128);
+    const __m256i c128 = _mm256_set1_epi32(128);
     const __m256i one = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xffff), vmax = _mm256_set1_epi32(65535);
     const __m256i dark_base = _mm256_set1_epi32(65536), middle = _mm256_set1_epi32(131072);
     const __m256i all = _mm256_set1_epi32(-1);
@@ -988,20 +1015,9 @@ SKIN_VALUE_AVX2 int skin_value_row_wide_avx2(const SkinValueWide& kc, const Skin
             f2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf2 + i));
         if (!Lane3)
             f3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rf3 + i));
-        const __m256i m = _mm256_min_epi32(gate, _mm256_max_epi32(zero, _mm256_min_epi32(c255, sum)));
-        const __m256i m2 = _mm256_add_epi32(m, m);
-        __m256i a = _mm256_sub_epi32(_mm256_blendv_epi8(a_lo, a_hi, _mm256_cmpgt_epi32(c, v)), m2);
-        a = _mm256_max_epi32(zero, _mm256_min_epi32(c256, a));
-        __m256i s = _mm256_sub_epi32(_mm256_blendv_epi8(s_hi, s_lo, _mm256_cmpgt_epi32(c, dv)), m2);
-        s = _mm256_max_epi32(_mm256_sub_epi32(zero, a), _mm256_min_epi32(zero, s));
-        s = _mm256_sub_epi32(s, d9);
-        a = _mm256_add_epi32(a, d8);
-        const __m256i u = _mm256_sub_epi32(c256, a);
-        __m256i r = _mm256_add_epi32(
-            c, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(v, c)),
-                                                  _mm256_mullo_epi32(s, _mm256_sub_epi32(dv, c))),
-                                 8));
-        const __m256i e = _mm256_sub_epi32(m2, c256);
+        const LevelsStep st = levels_step(lc, sum, v, c, dv);
+        const __m256i m = st.m, u = st.u, e = st.e;
+        __m256i r = st.r;
         const __m256i pq = _mm256_mask_i32gather_epi32(zero, pulls, c, all, 4);
         const __m256i z = _mm256_mullo_epi32(e, _mm256_sub_epi32(target, r));
         const __m256i pulled = _mm256_add_epi32(
