@@ -6,6 +6,7 @@
 #include "HLXFaceLib/FaceFinder/FaceClassifierStep.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "tests/Beautifier/RealFaceEngineSupport.h"
+#include "tests/ChildProcessSupport.h"
 #include "tests/TestSupport.h"
 
 #include <QCoreApplication>
@@ -50,39 +51,9 @@ TEST(KYFaceFinderEngine, StartedOnAFolderAndReplacedByTheNextStart)
 
 namespace {
 
-int thread_count()
-{
-    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
+using kytest::thread_count;
 
-// Runs this executable on one test with the environment given; its exit
-// code (-1 when it crashed, -2 when it did not end) and output.
-struct Child
-{
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-    void start(const std::string& test, const std::vector<std::pair<QString, QString>>& environment)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto& kv : environment)
-            env.insert(kv.first, kv.second);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + test)});
-    }
-    int finish(std::string* output)
-    {
-        const bool finished = process->waitForFinished(120000);
-        if (!finished) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-        *output = process->readAll().right(3000).toStdString();
-        if (!finished)
-            return -2;
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
-};
+using Child = kytest::ChildTest;
 
 }  // namespace
 

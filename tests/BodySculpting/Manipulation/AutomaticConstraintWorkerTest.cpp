@@ -16,6 +16,7 @@
 #include "ZLibrary/Core/ZData.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/ChildProcessSupport.h"
 #include "tests/TestSupport.h"
 
 #include <QCoreApplication>
@@ -293,10 +294,7 @@ TEST(AutomaticConstraintWorker, ResultsArriveThroughTheEventLoopAndRequestsQueue
 
 namespace {
 
-int thread_count()
-{
-    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
+using kytest::thread_count;
 
 // The thread count once it is back to the one expected, or after two
 // seconds: the OpenMP team a finished thread led leaves on its own a moment

@@ -11,6 +11,7 @@
 #include "HLXVisionLib/Image/VImage.h"
 #include "tests/HLXFaceLib/Detection/FaceDetectorTestSupport.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/ChildProcessSupport.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -354,38 +355,9 @@ TEST(VMultiViewFaceDLib, APreloadedDetectorIsTheDetectorItsFolderGives)
 
 namespace {
 
-int thread_count()
-{
-    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
+using kytest::thread_count;
 
-// This executable run on one test with one more environment variable; its
-// exit code (-1 when it crashed, -2 when it did not end) and output.
-struct Child
-{
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-    void start(const std::string& test, const QString& name, const QString& value)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(name, value);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + test)});
-    }
-    int finish(std::string* output)
-    {
-        const bool finished = process->waitForFinished(120000);
-        if (!finished) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-        *output = process->readAll().right(3000).toStdString();
-        if (!finished)
-            return -2;
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
-};
+using Child = kytest::ChildTest;
 
 }  // namespace
 
@@ -416,8 +388,8 @@ TEST(VMultiViewFaceDLib, AProcessEndingDuringThePreloadEndsCleanly)
         std::vector<long long> waits;
         for (Child& child : children) {
             waits.push_back(wait(random));
-            child.start("VMultiViewFaceDLib.AProcessEndingDuringThePreloadEndsCleanly", "KY_FACE_DETECTOR_CHILD_WAIT_US",
-                        QString::number(waits.back()));
+            child.start("VMultiViewFaceDLib.AProcessEndingDuringThePreloadEndsCleanly",
+                        {{"KY_FACE_DETECTOR_CHILD_WAIT_US", QString::number(waits.back())}});
         }
         for (size_t k = 0; k < children.size(); ++k) {
             std::string output;
@@ -466,8 +438,8 @@ TEST(VMultiViewFaceDLib, AfterThePreloadEndsNothingStartsAndADetectorStillReads)
         return;
     }
     Child child;
-    child.start("VMultiViewFaceDLib.AfterThePreloadEndsNothingStartsAndADetectorStillReads", "KY_FACE_DETECTOR_CHILD_ENDS",
-                "1");
+    child.start("VMultiViewFaceDLib.AfterThePreloadEndsNothingStartsAndADetectorStillReads",
+                {{"KY_FACE_DETECTOR_CHILD_ENDS", "1"}});
     std::string output;
     EXPECT_EQ(child.finish(&output), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;

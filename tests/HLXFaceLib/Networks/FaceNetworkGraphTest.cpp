@@ -5,6 +5,7 @@
 #include "HLXFaceLib/Networks/FaceNetworkGraph.h"
 #include "HLXVisionLib/InputOutput/VFileManifest.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkTestSupport.h"
+#include "tests/ChildProcessSupport.h"
 #include "tests/TestSupport.h"
 
 #include <QCoreApplication>
@@ -376,10 +377,7 @@ TEST(FaceNetworkGraph, AProcessEndingWhileItsGraphsAreReadEndsCleanly)
 
 namespace {
 
-int thread_count()
-{
-    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
+using kytest::thread_count;
 
 }  // namespace
 
