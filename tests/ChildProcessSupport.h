@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,5 +53,36 @@ struct ChildTest
         return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     }
 };
+
+// Runs `test` in `runs` children, `side_by_side` at a time, each with the
+// environment variable `wait_variable` set to a wait in microseconds drawn
+// evenly from 0 to `max_wait_us` (from `seed`). Gives the count of children
+// that exited 0; each other one's wait, exit code and output go to
+// `failures`.
+inline int run_children_at_random_waits(const std::string& test, const QString& wait_variable, long long max_wait_us,
+                                        unsigned seed, int runs, int side_by_side, std::string* failures)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> wait(0, max_wait_us);
+    int clean = 0;
+    for (int done = 0; done < runs; done += side_by_side) {
+        std::vector<ChildTest> children(static_cast<size_t>(side_by_side));
+        std::vector<long long> waits;
+        for (ChildTest& child : children) {
+            waits.push_back(wait(random));
+            child.start(test, {{wait_variable, QString::number(waits.back())}});
+        }
+        for (size_t k = 0; k < children.size(); ++k) {
+            std::string output;
+            const int code = children[k].finish(&output);
+            if (code == 0)
+                ++clean;
+            else
+                *failures += "wait " + std::to_string(waits[k]) + " us: exit " + std::to_string(code) + "\n" + output +
+                             "\n";
+        }
+    }
+    return clean;
+}
 
 }  // namespace kytest

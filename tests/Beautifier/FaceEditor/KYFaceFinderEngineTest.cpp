@@ -77,28 +77,12 @@ TEST(KYFaceFinderEngine, AProcessEndingWhileTheEngineIsMadeEndsCleanly)
     ASSERT_TRUE(KYFaceFinderEngine::inq_engine());
     const long long making_us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-    std::mt19937 random(20270103);
-    std::uniform_int_distribution<long long> wait(0, making_us);
-    const int runs = 24, side_by_side = 4;
-    int clean = 0;
+    const int runs = 24;
     std::string failures;
-    for (int done = 0; done < runs; done += side_by_side) {
-        std::vector<Child> children(side_by_side);
-        std::vector<long long> waits;
-        for (Child& child : children) {
-            waits.push_back(wait(random));
-            child.start("KYFaceFinderEngine.AProcessEndingWhileTheEngineIsMadeEndsCleanly",
-                        {{"KY_FACE_ENGINE_CHILD_WAIT_US", QString::number(waits.back())}});
-        }
-        for (size_t k = 0; k < children.size(); ++k) {
-            std::string output;
-            const int code = children[k].finish(&output);
-            if (code == 0)
-                ++clean;
-            else
-                failures += "wait " + std::to_string(waits[k]) + " us: exit " + std::to_string(code) + "\n" + output + "\n";
-        }
-    }
+    const char* const self = "KYFaceFinderEngine.AProcessEndingWhileTheEngineIsMadeEndsCleanly";
+    const int clean =
+        kytest::run_children_at_random_waits(self, "KY_FACE_ENGINE_CHILD_WAIT_US", making_us, 20270103u, runs, 4,
+                                             &failures);
     EXPECT_EQ(clean, runs) << "the making took " << making_us << " us here\n" << failures;
     std::printf("the making took %lld us here\n", making_us);
 }

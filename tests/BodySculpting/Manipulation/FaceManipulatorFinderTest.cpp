@@ -30,24 +30,37 @@
 using namespace BodySculpting;
 using HLXVisionLib::VPoint2D;
 
+namespace {
+
+// A project of the picture (OpenCV's read) with one standing person whose
+// one face the detector found, and the face finder started on the data
+// folder.
+void project_with_found_face(const cv::Mat& bgr, std::unique_ptr<BodyModelProject>* project,
+                             std::unique_ptr<BodyModel>* person)
+{
+    const HLXVisionLib::VImage image(bgr, true);
+    *project = std::make_unique<BodyModelProject>(image);
+    *person = bodytest::standing_model_at(0.0);
+    ASSERT_TRUE((*project)->add_new_body(person->get()));
+    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
+    const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
+    ASSERT_EQ(faces.size(), 1u);
+    (*project)->inq_body_model(0)->inq_face()->set_face(faces[0]);
+    KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
+    ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+}
+
+}  // namespace
+
 TEST(FaceManipulatorFinder, AstronautFaceFoundAtItsMarks)
 {
     REQUIRE_FACE_CLASS_MODELS();
     const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
     const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
-    const HLXVisionLib::VImage image(bgr, true);
-
-    auto project = std::make_unique<BodyModelProject>(image);
-    auto person = bodytest::standing_model_at(0.0);
-    ASSERT_TRUE(project->add_new_body(person.get()));
-    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
-    const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
-    ASSERT_EQ(faces.size(), 1u);
-    project->inq_body_model(0)->inq_face()->set_face(faces[0]);
-
-    KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
-    ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+    std::unique_ptr<BodyModelProject> project;
+    std::unique_ptr<BodyModel> person;
+    ASSERT_NO_FATAL_FAILURE(project_with_found_face(bgr, &project, &person));
     FaceManipulator manipulator(project.get());
     ASSERT_TRUE(manipulator.init());
     EXPECT_FALSE(manipulator.inq_ky_face_editor_initialised());
@@ -99,16 +112,9 @@ TEST(FaceManipulatorFinder, ChangeSetBackGivesTheRenderedPictureBack)
     const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
     const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
     ASSERT_FALSE(bgr.empty());
-    const HLXVisionLib::VImage image(bgr, true);
-    auto project = std::make_unique<BodyModelProject>(image);
-    auto person = bodytest::standing_model_at(0.0);
-    ASSERT_TRUE(project->add_new_body(person.get()));
-    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
-    const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
-    ASSERT_EQ(faces.size(), 1u);
-    project->inq_body_model(0)->inq_face()->set_face(faces[0]);
-    KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
-    ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+    std::unique_ptr<BodyModelProject> project;
+    std::unique_ptr<BodyModel> person;
+    ASSERT_NO_FATAL_FAILURE(project_with_found_face(bgr, &project, &person));
     FaceManipulator manipulator(project.get());
     ASSERT_TRUE(manipulator.init());
     manipulator.find_all_face_points();
@@ -157,71 +163,6 @@ TEST(FaceManipulatorFinder, ChangeSetBackGivesTheRenderedPictureBack)
     }
 }
 
-// The same through the display: the image manipulator's face effects into
-// the warped display image of the whole photograph, smile at the end of the
-// face section's track and then at its default in one step, against the
-// display before. The display warps the face with the face editor's warped
-// points, which must be those of the render just made, not of the one
-// before it.
-TEST(FaceManipulatorFinder, SmileSetBackGivesTheDisplayBack)
-{
-    REQUIRE_FACE_CLASS_MODELS();
-    const std::string missing = realface::missing_data(kytest::data_dir());
-    KYTEST_REQUIRE(missing.empty(), missing);
-    realface::HairOff hair_off;
-    realface::AppFolder app{kytest::data_dir()};
-    const facemarks::MarkedFace m = facemarks::marked_face("astronaut.png");
-    const cv::Mat bgr = cv::imread(facemarks::picture_path(m.file, m.package), cv::IMREAD_COLOR);
-    ASSERT_FALSE(bgr.empty());
-    const HLXVisionLib::VImage image(bgr, true);
-    auto project = std::make_unique<BodyModelProject>(image);
-    auto person = bodytest::standing_model_at(0.0);
-    ASSERT_TRUE(project->add_new_body(person.get()));
-    HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
-    const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
-    ASSERT_EQ(faces.size(), 1u);
-    project->inq_body_model(0)->inq_face()->set_face(faces[0]);
-    KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
-    ImageManipulator im(project.get());
-    FaceManipulator* manipulator = im.inq_face_manipulator();
-    ASSERT_NE(manipulator, nullptr);
-    manipulator->find_all_face_points();
-    ASSERT_EQ(manipulator->inq_face_editor()->inq_no_faces(), 1);
-    ImageData* data = project->inq_image_data();
-    const HLXVisionLib::VRect view = data->inq_original_image_rect();
-    const HLXVisionLib::VRect display(view.center, view.width, view.height, 0.0);
-    im.render_warped_image_for_display(display, 1.0, view, true);
-    auto shown = [&]() {
-        im.apply_ky_effects_for_display(view, 0);
-        EXPECT_NE(data->inq_p_warped_image(), nullptr);
-        return data->inq_p_warped_image() ? ZGeneralPixelMap(*data->inq_p_warped_image()) : ZGeneralPixelMap();
-    };
-    auto apart = [](const ZGeneralPixelMap& p, const ZGeneralPixelMap& q) {
-        long long n = 0;
-        for (int y = 0; y < std::min(p.inq_height(), q.inq_height()); ++y)
-            for (int x = 0; x < std::min(p.inq_width(), q.inq_width()); ++x) {
-                bool far = false;
-                for (int c = 0; c < 3; ++c)
-                    far |= std::abs(int(p.inq_row(y)[4 * x + c]) - int(q.inq_row(y)[4 * x + c])) > 8;
-                n += far;
-            }
-        return n;
-    };
-    const ZGeneralPixelMap plain = shown();
-    ASSERT_GT(plain.inq_width(), 0);
-    const ZGeneralPixelMap again = shown();
-    EXPECT_EQ(apart(again, plain), 0) << "shown again without a change";
-    manipulator->set_slider_value(0, 1801, 3 * manipulator->inq_slider_max(1801));
-    const ZGeneralPixelMap top = shown();
-    const long long changed = apart(top, plain);
-    manipulator->set_slider_value(0, 1801, manipulator->inq_default_slider_value(1801));
-    const ZGeneralPixelMap back = shown();
-    std::printf("[ figures  ] astronaut.png display: smile at its track's end changes %lld pixels, back at the default "
-                "%lld stay\n", changed, apart(back, plain));
-    EXPECT_GT(changed, 1000);
-    EXPECT_EQ(apart(back, plain), 0);
-}
-
 namespace {
 
 // A project of a photograph with one person whose face the detector found
@@ -245,16 +186,7 @@ struct ShownFace
         const std::string path = facemarks::picture_path(file, package);
         photo = path.empty() ? cv::Mat() : cv::imread(path, cv::IMREAD_COLOR);
         KYTEST_REQUIRE(!photo.empty(), file << " (" << package << ") is not installed");
-        const HLXVisionLib::VImage image(photo, true);
-        project = std::make_unique<BodyModelProject>(image);
-        person = bodytest::standing_model_at(0.0);
-        ASSERT_TRUE(project->add_new_body(person.get()));
-        HLXFaceLib::VMultiViewFaceDLib detector{HLXVisionLib::VString(kytest::data_dir())};
-        const auto faces = detector.find_faces_mview_verify(image, -0.25, 0.0, true);
-        ASSERT_EQ(faces.size(), 1u) << file;
-        project->inq_body_model(0)->inq_face()->set_face(faces[0]);
-        KYFaceFinderEngine::start(HLXVisionLib::VString(kytest::data_dir()));
-        ASSERT_EQ(KYFaceFinderEngine::inq_engine()->inq_init_status(), 0);
+        ASSERT_NO_FATAL_FAILURE(project_with_found_face(photo, &project, &person)) << file;
         im = std::make_unique<ImageManipulator>(project.get());
         face = im->inq_face_manipulator();
         ASSERT_NE(face, nullptr);
@@ -303,6 +235,38 @@ int pixels_apart(const cv::Mat& a, const cv::Mat& b, int levels)
 }
 
 }  // namespace
+
+// The same through the display: the image manipulator's face effects into
+// the warped display image of the whole photograph, smile at the end of the
+// face section's track and then at its default in one step, against the
+// display before. The display warps the face with the face editor's warped
+// points, which must be those of the render just made, not of the one
+// before it.
+TEST(FaceManipulatorFinder, SmileSetBackGivesTheDisplayBack)
+{
+    REQUIRE_FACE_CLASS_MODELS();
+    const std::string missing = realface::missing_data(kytest::data_dir());
+    KYTEST_REQUIRE(missing.empty(), missing);
+    ShownFace s;
+    s.set_up("astronaut.png", "skimage");
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    FaceManipulator* manipulator = s.face;
+    const cv::Mat plain = s.shown();
+    ASSERT_FALSE(plain.empty());
+    const cv::Mat again = s.shown();
+    EXPECT_EQ(pixels_apart(again, plain, 8), 0) << "shown again without a change";
+    manipulator->set_slider_value(0, 1801, 3 * manipulator->inq_slider_max(1801));
+    const cv::Mat top = s.shown();
+    const int changed = pixels_apart(top, plain, 8);
+    manipulator->set_slider_value(0, 1801, manipulator->inq_default_slider_value(1801));
+    const cv::Mat back = s.shown();
+    std::printf("[ figures  ] astronaut.png display: smile at its track's end changes %d pixels, back at the default "
+                "%d stay\n", changed, pixels_apart(back, plain, 8));
+    EXPECT_GT(changed, 1000);
+    EXPECT_EQ(pixels_apart(back, plain, 8), 0);
+}
+
 
 // At the face section's default values the face section shows the
 // photograph itself: on messi5.jpg (a man, points found off his mouth and
