@@ -1215,6 +1215,28 @@ TEST(KYSimpleFaceEditor, SmoothSkinLowersTheLaplacianOnTheMarkedCheeks)
 
 namespace {
 
+// Of the box's size, from the maps' first row and column: the pixels of
+// two BGRA maps with a colour channel more than `levels` apart, and in
+// `total` (when given) the sum of the channels' differences.
+long long box_pixels_apart(const ZGeneralPixelMap& p, const ZGeneralPixelMap& q, const ZIntRect& box, int levels,
+                           long long* total = nullptr)
+{
+    long long n = 0, sum = 0;
+    for (int y = 0; y < box.inq_height(); ++y)
+        for (int x = 0; x < box.inq_width(); ++x) {
+            bool apart = false;
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(p.inq_row(y)[4 * x + c]) - int(q.inq_row(y)[4 * x + c]));
+                apart |= d > levels;
+                sum += d;
+            }
+            n += apart;
+        }
+    if (total)
+        *total = sum;
+    return n;
+}
+
 // astronaut.png's face found by the finder in an editor over the build's
 // data (the program's folder meanwhile), a woman as seen on the picture.
 struct FoundAstronaut
@@ -1564,17 +1586,8 @@ TEST(KYSimpleFaceEditor, ChangeSetBackInOneStepGivesThePictureBack)
         return;
     KYSimpleFaceEditor& editor = *a.editor;
     const ZIntRect box = a.box;
-    // Pixels of the face box with a channel more than `levels` apart.
     auto differing = [&](const ZGeneralPixelMap& p, const ZGeneralPixelMap& q, int levels) {
-        long long n = 0;
-        for (int y = 0; y < box.inq_height(); ++y)
-            for (int x = 0; x < box.inq_width(); ++x) {
-                bool apart = false;
-                for (int c = 0; c < 3; ++c)
-                    apart |= std::abs(int(p.inq_row(y)[4 * x + c]) - int(q.inq_row(y)[4 * x + c])) > levels;
-                n += apart;
-            }
-        return n;
+        return box_pixels_apart(p, q, box, levels);
     };
     const std::shared_ptr<ZGeneralPixelMap> plain = a.render(box);
     ASSERT_NE(plain, nullptr);
@@ -1657,19 +1670,7 @@ TEST(KYSimpleFaceEditor, SmileBeyondItsLargestValueSmilesMore)
     const std::shared_ptr<ZGeneralPixelMap> plain = a.render(box);
     ASSERT_NE(plain, nullptr);
     auto change = [&](const ZGeneralPixelMap& p, long long* total) {
-        long long n = 0;
-        *total = 0;
-        for (int y = 0; y < box.inq_height(); ++y)
-            for (int x = 0; x < box.inq_width(); ++x) {
-                bool apart = false;
-                for (int c = 0; c < 3; ++c) {
-                    const int d = std::abs(int(p.inq_row(y)[4 * x + c]) - int(plain->inq_row(y)[4 * x + c]));
-                    apart |= d > 8;
-                    *total += d;
-                }
-                n += apart;
-            }
-        return n;
+        return box_pixels_apart(p, *plain, box, 8, total);
     };
     long long third_total = 0, top_total = 0;
     ASSERT_TRUE(editor.set_slider_value(smile, largest, 0));
