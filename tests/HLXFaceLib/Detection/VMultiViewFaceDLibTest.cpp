@@ -301,6 +301,23 @@ TEST(VMultiViewFaceDLib, MissingBankOrDamagedVerifierThrows)
     }
 }
 
+namespace {
+
+// The same faces in the same order: the rectangles' centres, widths and
+// angles equal.
+void expect_same_rects(const std::vector<VFaceResult>& found, const std::vector<VFaceResult>& expected)
+{
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].rect.center.x, expected[i].rect.center.x);
+        EXPECT_EQ(found[i].rect.center.y, expected[i].rect.center.y);
+        EXPECT_EQ(found[i].rect.width, expected[i].rect.width);
+        EXPECT_EQ(found[i].rect.angle, expected[i].rect.angle);
+    }
+}
+
+}  // namespace
+
 // A detector made after a preload of its folder works as one that read its
 // own models; a preload of another folder is not taken, and a failed
 // preload gives the constructor's own error.
@@ -338,13 +355,7 @@ TEST(VMultiViewFaceDLib, APreloadedDetectorIsTheDetectorItsFolderGives)
     VMultiViewFaceDLib::preload(data_dir());
     VMultiViewFaceDLib preloaded(data_dir() + "/");
     const std::vector<VFaceResult> found = preloaded.find_faces_thorough(picture, -0.5, -1000);
-    ASSERT_EQ(found.size(), expected.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-        EXPECT_EQ(found[i].rect.center.x, expected[i].rect.center.x);
-        EXPECT_EQ(found[i].rect.center.y, expected[i].rect.center.y);
-        EXPECT_EQ(found[i].rect.width, expected[i].rect.width);
-        EXPECT_EQ(found[i].rect.angle, expected[i].rect.angle);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_same_rects(found, expected));
     // A preload of the empty folder is not taken by a detector of the data
     // folder, which reads its own; the empty folder's detector still fails.
     VMultiViewFaceDLib::preload(empty.path());
@@ -412,13 +423,7 @@ TEST(VMultiViewFaceDLib, AfterThePreloadEndsNothingStartsAndADetectorStillReads)
         EXPECT_EQ(thread_count(), threads_at_start);
         VMultiViewFaceDLib after(data_dir());
         const std::vector<VFaceResult> found = after.find_faces_thorough(picture, -0.5, -1000);
-        ASSERT_EQ(found.size(), expected.size());
-        for (size_t i = 0; i < found.size(); ++i) {
-            EXPECT_EQ(found[i].rect.center.x, expected[i].rect.center.x);
-            EXPECT_EQ(found[i].rect.center.y, expected[i].rect.center.y);
-            EXPECT_EQ(found[i].rect.width, expected[i].rect.width);
-            EXPECT_EQ(found[i].rect.angle, expected[i].rect.angle);
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_same_rects(found, expected));
         return;
     }
     Child child;
