@@ -533,15 +533,15 @@ bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* 
                 std::array<EP::Joint2D, EP::no_joints> ep_joints;
                 const bool have_ep = efficientpose->estimate(picture, s_efficientpose_crop(found), &ep_joints);
                 const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
-                person = s_fuse(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, height);
+                const BP::Pose* bp = have_pose ? &pose : nullptr;
+                const std::array<EP::Joint2D, EP::no_joints>* ep = have_ep ? &ep_joints : nullptr;
+                person = s_fuse(bp, ep, height);
                 // Thunder votes where the three networks leave a joint
                 // unsettled, and fills what the vote leaves out.
                 MoveNetThunder::Pose thunder_pose;
-                const bool have_thunder =
-                    thunder && !s_settled(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, &found, height, person) &&
-                    thunder->estimate(picture, s_efficientpose_crop(found), &thunder_pose);
-                s_vote(have_pose ? &pose : nullptr, have_ep ? &ep_joints : nullptr, &found,
-                       have_thunder ? &thunder_pose : nullptr, height, &person);
+                const bool have_thunder = thunder && !s_settled(bp, ep, &found, height, person) &&
+                                          thunder->estimate(picture, s_efficientpose_crop(found), &thunder_pose);
+                s_vote(bp, ep, &found, have_thunder ? &thunder_pose : nullptr, height, &person);
                 if (have_thunder && s_lacks_limb_joint(person))
                     s_fill_from_thunder(thunder_pose, &person);
                 place_head_by_face_mesh(picture, &person);
