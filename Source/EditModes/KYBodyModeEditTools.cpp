@@ -218,6 +218,18 @@ void KYBodyModeEditTools::show_overlays(bool curves, bool skeleton)
         overlay->m_visible = curves;
 }
 
+void KYBodyModeEditTools::show_tool_overlays(int tool)
+{
+    // The curve tools show the outlines to drag (the global one the
+    // skeleton too), the bulge buster its curves, the brushes nothing.
+    if (tool == TOOL_CURVES)
+        show_overlays(stored_show_curves, stored_show_skeleton);
+    else if (tool == TOOL_CURVES_LOCAL)
+        show_overlays(stored_show_curves, false);
+    else
+        show_overlays(tool == TOOL_BULGE_BUSTER, false);
+}
+
 void KYBodyModeEditTools::hide_brush_cursors()
 {
     if (circle_cursor->cursor_draw)
@@ -234,9 +246,9 @@ void KYBodyModeEditTools::draw_with_curves_dirty()
     draw();
 }
 
-void KYBodyModeEditTools::choose_brush_tool(int tool, bool show_curves)
+void KYBodyModeEditTools::choose_brush_tool(int tool)
 {
-    show_overlays(show_curves, false);
+    show_tool_overlays(tool);
     hide_brush_cursors();
     current_tool = tool;
     BodyModelProject* project = inq_project();
@@ -248,51 +260,51 @@ void KYBodyModeEditTools::choose_brush_tool(int tool, bool show_curves)
 void KYBodyModeEditTools::set_curves_tool()
 {
     current_tool = TOOL_CURVES;
-    show_overlays(stored_show_curves, stored_show_skeleton);
+    show_tool_overlays(current_tool);
     draw_with_curves_dirty();
 }
 
 void KYBodyModeEditTools::set_curves_local_tool()
 {
     current_tool = TOOL_CURVES_LOCAL;
-    show_overlays(stored_show_curves, false);
+    show_tool_overlays(current_tool);
     hide_brush_cursors();
     draw_with_curves_dirty();
 }
 
 void KYBodyModeEditTools::set_drag_tool()
 {
-    choose_brush_tool(TOOL_DRAG, false);
+    choose_brush_tool(TOOL_DRAG);
 }
 
 void KYBodyModeEditTools::set_expand_tool()
 {
-    choose_brush_tool(TOOL_EXPAND, false);
+    choose_brush_tool(TOOL_EXPAND);
 }
 
 void KYBodyModeEditTools::set_contract_tool()
 {
-    choose_brush_tool(TOOL_CONTRACT, false);
+    choose_brush_tool(TOOL_CONTRACT);
 }
 
 void KYBodyModeEditTools::set_repair_tool()
 {
-    choose_brush_tool(TOOL_REPAIR, false);
+    choose_brush_tool(TOOL_REPAIR);
 }
 
 void KYBodyModeEditTools::set_revert_tool()
 {
-    choose_brush_tool(TOOL_REVERT, false);
+    choose_brush_tool(TOOL_REVERT);
 }
 
 void KYBodyModeEditTools::set_bulge_buster_tool()
 {
-    choose_brush_tool(TOOL_BULGE_BUSTER, true);
+    choose_brush_tool(TOOL_BULGE_BUSTER);
 }
 
 void KYBodyModeEditTools::set_drag_rigid_tool()
 {
-    choose_brush_tool(TOOL_DRAG_RIGID, false);
+    choose_brush_tool(TOOL_DRAG_RIGID);
 }
 
 void KYBodyModeEditTools::change_to_opposite_tool()
@@ -503,17 +515,10 @@ void KYBodyModeEditTools::show_current_tool_overlays()
 {
     // The tool stays chosen while the section is closed (the section chooses
     // "edit body" before any picture is open), so the new overlays take that
-    // tool's look: the curve tools show the outlines to drag (the global one
-    // the skeleton too) and no brush outline, the bulge buster its curves.
-    // The brush tools keep everything hidden.
-    if (current_tool == TOOL_CURVES) {
-        show_overlays(stored_show_curves, stored_show_skeleton);
-        hide_brush_cursors();
-    } else if (current_tool == TOOL_CURVES_LOCAL) {
-        show_overlays(stored_show_curves, false);
-        hide_brush_cursors();
-    } else if (current_tool == TOOL_BULGE_BUSTER) {
-        show_overlays(true, false);
+    // tool's look, with no brush outline. The brush tools keep everything
+    // hidden.
+    if (current_tool == TOOL_CURVES || current_tool == TOOL_CURVES_LOCAL || current_tool == TOOL_BULGE_BUSTER) {
+        show_tool_overlays(current_tool);
         hide_brush_cursors();
     }
 }

@@ -183,12 +183,15 @@ public slots:
     void set_tool_strength_from_qml(double tool_strength);
 
 private:
-    // The brush tools and the bulge buster: cursors hidden, the tool set,
-    // the curve constraints folded in and the warper's curves dirty.
-    void choose_brush_tool(int tool, bool show_curves);
+    // The brush tools and the bulge buster: their overlays, cursors hidden,
+    // the tool set, the curve constraints folded in and the warper's curves
+    // dirty.
+    void choose_brush_tool(int tool);
     // The curves and the skeleton shown or not, the curve overlays with
     // the curves.
     void show_overlays(bool curves, bool skeleton);
+    // The overlays a tool shows when chosen.
+    void show_tool_overlays(int tool);
     // The overlays and cursors the current tool's choice shows, on new display objects.
     void show_current_tool_overlays();
     // The brush cursors and the bulge preview off the canvas.
