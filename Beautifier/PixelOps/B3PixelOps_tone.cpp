@@ -946,8 +946,9 @@ struct SkinValueWide
 
 SKIN_VALUE_AVX2 inline __m256i split_mul(__m256i x, __m256i y, int k)
 {
+    const __m256i low = _mm256_and_si256(y, _mm256_set1_epi32((1 << k) - 1));
     return _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_srai_epi32(y, k)),
-                            _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_and_si256(y, _mm256_set1_epi32((1 << k) - 1))), k));
+                            _mm256_srai_epi32(_mm256_mullo_epi32(x, low), k));
 }
 
 // The maps' samples as the kernel reads them: rows of ints (the strength

@@ -2,7 +2,8 @@
 // canvases during long operations (the context property "modal"). The
 // caller keeps working on the GUI thread: each update lets Qt handle its
 // pending events once and waits briefly for the shown window's next frame,
-// so the overlay is on screen meanwhile. While shown it holds one application-wide wait cursor.
+// so the overlay is on screen meanwhile. While shown it holds one
+// application-wide wait cursor.
 // GUI thread only.
 #pragma once
 
