@@ -1,6 +1,11 @@
 // A scratch settings store for the shell's tests: the program's organization
 // and application names, XDG_CONFIG_HOME and the QSettings user path pointed
-// at a fresh folder, Qt's test mode on; everything put back afterwards.
+// at a fresh folder, Qt's test mode off; everything put back afterwards.
+// Test mode stays off because it puts the program's data folder (the
+// autosave file, the user presets) under ~/.qttest, one folder for every
+// test process ctest runs at once: two of them opening a project together
+// wrote one autosave file. Without it the data folder follows
+// XDG_DATA_HOME, which the test entry points at a folder of its process.
 #pragma once
 
 #include "tests/TestSupport.h"
@@ -21,7 +26,7 @@ public:
           m_default_path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
     {
         m_xdg.set(m_dir.path());
-        QStandardPaths::setTestModeEnabled(true);
+        QStandardPaths::setTestModeEnabled(false);
         QCoreApplication::setOrganizationName("Nimbrel");
         QCoreApplication::setApplicationName("KelvaryBody");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_dir.path()));
