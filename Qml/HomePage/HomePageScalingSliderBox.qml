@@ -52,7 +52,12 @@ Item {
 
     Column {
         id: cornerColumn
-        anchors.centerIn: box.in_corner ? undefined : parent
+        // Placed by bindings, not by a centring anchor: an anchor that is
+        // let go leaves the column where it was centred, outside the small
+        // corner box (so the slider went off the page when the run count was
+        // read after the page was made).
+        x: box.in_corner ? 0 : Math.round((box.width - width) / 2)
+        y: box.in_corner ? 0 : Math.round((box.height - height) / 2)
         spacing: dpi.scaled_property("HOME_SCREEN_SECTION_GAP")
         Text {
             visible: !box.in_corner

@@ -180,6 +180,30 @@ TestCase {
         cleanup_page(p)
     }
 
+    // The slider itself, not only its box, ends at the logo row's right end
+    // and lies inside the page: on a later run, and when the stored run count
+    // arrives after the page was made (the window's settings load so).
+    function test_corner_slider_lies_at_the_logo_rows_right_end_data() {
+        return [ { tag: "later run", runs: 1, late: -1 },
+                 { tag: "run count read after creation", runs: 0, late: 4 } ]
+    }
+    function test_corner_slider_lies_at_the_logo_rows_right_end(data) {
+        var p = make_page(data.runs, unwatched_groups())
+        if (data.late >= 0)
+            p.store.no_times_run = data.late
+        var box = p.page.scaling_box
+        tryVerify(function() { return box.in_corner })
+        waitForRendering(p.page)
+        var slider = box.slider
+        var left = slider.mapToItem(p.page, 0, 0)
+        var right = slider.mapToItem(p.page, slider.width, slider.height)
+        var end = p.page.width - dpi.scaled_property("HOME_SCREEN_LEFT_OFFSET")
+        verify(left.x >= 0 && left.y >= 0, "slider starts at " + left.x + "," + left.y)
+        verify(right.y <= p.page.height)
+        fuzzyCompare(right.x, end, 1.0)
+        cleanup_page(p)
+    }
+
     function test_slider_writes_and_follows_the_scale() {
         var p = make_page(3, unwatched_groups())
         var slider = p.page.scaling_box.slider
