@@ -43,7 +43,10 @@ ApplicationWindow {
     readonly property bool markup_open: mainUI.control_column_markup_open
     readonly property bool modal_showing: mainUI.modalDialogShowing
 
-    function settings_ready() { return settings.ready }
+    // Not a property of the settings element: that one would be stored and
+    // read back first on the next start, before the values it guards.
+    property bool _settings_completed: false
+    function settings_ready() { return _settings_completed }
 
     // The gender question never stays open over the home page.
     onHome_page_visibleChanged: {
@@ -157,7 +160,6 @@ ApplicationWindow {
 
     Settings {
         id: settings
-        property bool ready: false
         property int no_times_run: 0
         property real qmlScaling: (Math.min(1.3, Screen.height / (5.0 * properties.get("NAVIGATOR_SECTION_HEIGHT")
                                                                   * dpi.pixel_density)) + 0.6) / 2.0
@@ -202,14 +204,14 @@ ApplicationWindow {
                 dialog_path = DOCUMENTS_DIRECTORY
             // Every object of the window exists by now, completed or not.
             dialogs.set_open_dialog_folders(dialog_path)
-            ready = true
+            mainWindow._settings_completed = true
         }
         Component.onDestruction: no_times_run = no_times_run + 1
     }
 
     KYBodyRecentFilesImageModel {
         id: recentFilesModelImage
-        store: settings.ready ? settings : null
+        store: mainWindow._settings_completed ? settings : null
     }
 
     menuBar: MenuBar {

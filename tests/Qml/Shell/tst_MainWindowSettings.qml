@@ -31,6 +31,40 @@ TestCase {
         wait(50)
     }
 
+    function recent_model(window) {
+        var page = findChild(window, "home_page")
+        verify(page !== null)
+        verify(page.recent_files !== null)
+        return page.recent_files
+    }
+    function paths(model) {
+        var list = []
+        for (var i = 0; i < model.count; ++i)
+            list.push(model.get(i).full_path)
+        return list
+    }
+
+    // The recent files a window ends with are the ones the next window
+    // starts with, and a window that changes nothing keeps them.
+    function test_recent_files_come_back_in_the_next_runs() {
+        var first = open_window()
+        var model = recent_model(first.item)
+        while (model.count > 0)
+            model.remove_item(0)
+        model.add("file:///tmp/runs/first.kyw", "first.kyw")
+        model.add("file:///tmp/runs/second.kyw", "second.kyw")
+        compare(paths(model), ["file:///tmp/runs/second.kyw", "file:///tmp/runs/first.kyw"])
+        first.destroy()
+        wait(50)
+        for (var run = 0; run < 2; ++run) {
+            var next = open_window()
+            compare(paths(recent_model(next.item)),
+                    ["file:///tmp/runs/second.kyw", "file:///tmp/runs/first.kyw"], "run " + (run + 2))
+            next.destroy()
+            wait(50)
+        }
+    }
+
     // First run: maximised. A minimised window is never stored as such.
     function test_visibility_stored_only_when_shown() {
         var loader = open_window()
