@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,19 +77,85 @@ void ZSafeFileWriter::open()
         return;
     }
 
-    const char* path = temporary_path.c_str();
-    // Only a regular file is taken for one left by an earlier run; a link
-    // stays, and the exclusive creation below refuses its name.
+    // Only a regular file is taken for one left by an earlier run, and only
+    // when no running writer holds it; a link stays, and the exclusive
+    // creation below refuses its name.
     struct stat left;
-    if (::lstat(path, &left) == 0 && S_ISREG(left.st_mode) && ::unlink(path) != 0 && errno != ENOENT)
-        fail(temporary, errno);
+    if (::lstat(temporary_path.c_str(), &left) == 0 && S_ISREG(left.st_mode))
+        remove_left_temporary();
     fd = open_retrying(temporary_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         fail(temporary, errno);
+    struct stat made;
+    if (::fstat(fd, &made) != 0) {
+        const int err = errno;
+        // Not known as ours: the name is left to whoever holds it.
+        close_file();
+        error = err;
+        throw ZCrtErrorException(temporary, err);
+    }
+    temporary_device = static_cast<unsigned long long>(made.st_dev);
+    temporary_inode = static_cast<unsigned long long>(made.st_ino);
+    // The lock tells another writer of the target that this file is being
+    // written; it is held on a descriptor of its own, so that the file can
+    // be closed (and its errors seen) before the move.
     created = true;
+    lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock_fd < 0)
+        fail(temporary, errno);
+    int r;
+    do {
+        r = ::flock(lock_fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    // Held already: another writer took the new file for one left behind
+    // in the moment before the lock, and removes it. A file system without
+    // locks leaves the check before the move.
+    if (r != 0 && errno == EWOULDBLOCK) {
+        created = false;
+        fail(temporary, EBUSY);
+    }
+    if (!temporary_is_ours()) {
+        created = false;
+        fail(temporary, EBUSY);
+    }
     // The file it replaces says who may read the picture.
     if (exists)
         ::fchmod(fd, existing.st_mode & 0777);
+}
+
+void ZSafeFileWriter::remove_left_temporary()
+{
+    const char* path = temporary_path.c_str();
+    const int handle = open_retrying(temporary_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        if (errno == ENOENT)
+            return;
+        // A file that cannot be looked into is removed as it is.
+        if (::unlink(path) != 0 && errno != ENOENT)
+            fail(temporary, errno);
+        return;
+    }
+    int r;
+    do {
+        r = ::flock(handle, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0 && errno == EWOULDBLOCK) {
+        // A running writer of the same target holds it.
+        ::close(handle);
+        fail(temporary, EBUSY);
+    }
+    // Removed only while the name still names the file locked here: it may
+    // have been moved over the target in the meantime, and a new writer's
+    // file put in its place.
+    struct stat held;
+    struct stat named;
+    int err = 0;
+    if (::fstat(handle, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino && ::unlink(path) != 0 && errno != ENOENT)
+        err = errno;
+    ::close(handle);
+    if (err != 0)
+        fail(temporary, err);
 }
 
 FILE* ZSafeFileWriter::inq_stream()
@@ -151,6 +218,19 @@ void ZSafeFileWriter::commit()
     if (direct)
         return;
 
+    // Another writer of the same target that does not wait for the lock
+    // (an older copy of the program) took the temporary's name from under
+    // this one: moving the name now would put that writer's unfinished
+    // file over the target. This writer gives way, the target and the
+    // other's file untouched. The lock's descriptor keeps the inode, so its
+    // number cannot have been handed on.
+    if (!temporary_is_ours()) {
+        created = false;
+        error = EBUSY;
+        discard();
+        throw ZFileException(temporary, ZFileException::rename_failed);
+    }
+
     // rename(2) replaces the target in one step: there is no moment at which
     // neither the old nor the new file is there.
     if (::rename(temporary_path.c_str(), target_path.c_str()) != 0) {
@@ -169,6 +249,7 @@ void ZSafeFileWriter::commit()
         }
     }
     created = false;
+    release_lock();
     sync_folder();
 }
 
@@ -195,11 +276,33 @@ void ZSafeFileWriter::sync_folder()
     }
 }
 
+bool ZSafeFileWriter::temporary_is_ours() const
+{
+    struct stat now;
+    return ::lstat(temporary_path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+           static_cast<unsigned long long>(now.st_dev) == temporary_device &&
+           static_cast<unsigned long long>(now.st_ino) == temporary_inode;
+}
+
+void ZSafeFileWriter::release_lock() noexcept
+{
+    if (lock_fd >= 0) {
+        ::close(lock_fd);
+        lock_fd = -1;
+    }
+}
+
 void ZSafeFileWriter::discard() noexcept
 {
+    // The name may since have gone to another writer's temporary, which
+    // stays. The lock is let go only after the removal, so that no other
+    // writer takes the name for one left behind in between.
+    const bool ours = created && temporary_is_ours();
     close_file();
     if (created) {
         created = false;
-        ::unlink(temporary_path.c_str());
+        if (ours)
+            ::unlink(temporary_path.c_str());
     }
+    release_lock();
 }

@@ -11,6 +11,14 @@
 // target is replaced by the new file, as ZWFile's create does; the new file
 // keeps the permission bits of the file it replaces.
 //
+// Two writers of one target share the temporary's name. A writer holds a
+// lock (flock) on its temporary from open until the move, and a later open
+// of the same target fails (EBUSY) while it is held; a file found there
+// without a lock is one left by an earlier run and is replaced. Should the
+// name still be taken from under a writer (a writer that does not lock), it
+// fails at commit rather than move the other's unfinished file over the
+// target. A writer removes only the temporary it made.
+//
 // This is the one way user data is written to a named file: the image
 // writers use it, and so do the project file and every later writer of
 // user data.
@@ -34,8 +42,9 @@ public:
     // Opens the file to write. The temporary is created exclusively without
     // following links, after a regular file left there by an earlier run is
     // removed; a link or anything else standing at its name makes the open
-    // fail. Failures throw ZCrtErrorException with the location tried and
-    // the system's error number.
+    // fail, and so does the temporary of a writer still at work (EBUSY).
+    // Failures throw ZCrtErrorException with the location tried and the
+    // system's error number.
     void open();
 
     bool is_open() const { return fd >= 0; }
@@ -60,10 +69,14 @@ public:
     // folder. A file that cannot be completed throws ZCrtErrorException and
     // a failed move ZFileException (rename_failed), the temporary removed
     // and the target untouched in both cases; a failed commit of the folder
-    // throws ZCrtErrorException with the new file already in place.
+    // throws ZCrtErrorException with the new file already in place. When
+    // the temporary's name no longer names the file written here (taken by
+    // a writer that does not lock), commit throws ZFileException
+    // (rename_failed) with the error EBUSY and moves nothing.
     void commit();
-    // Closes the file and removes the temporary; the target is untouched.
-    // Nothing happens after commit.
+    // Closes the file and removes the temporary, unless its name has gone
+    // to another writer's; the target is untouched. Nothing happens after
+    // commit.
     void discard() noexcept;
 
     // The system's error number of the last failure; 0 when none.
@@ -77,6 +90,12 @@ private:
     // Closes the stream or the descriptor; false with errno on failure.
     bool close_file();
     void sync_folder();
+    // The temporary's name still names the file this writer made.
+    bool temporary_is_ours() const;
+    // Removes the regular file at the temporary's name unless a running
+    // writer holds its lock; throws EBUSY when one does.
+    void remove_left_temporary();
+    void release_lock() noexcept;
 
     ZFileLocation target;
     ZFileLocation temporary;
@@ -84,7 +103,10 @@ private:
     std::string temporary_path;
     FILE* stream = nullptr;
     int fd = -1;
+    int lock_fd = -1;  // holds the temporary's lock from open to the move
     int error = 0;
     bool direct = false;
     bool created = false;  // the temporary exists and is ours to remove
+    unsigned long long temporary_device = 0;  // the file made, as fstat saw it
+    unsigned long long temporary_inode = 0;
 };

@@ -13,12 +13,18 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using kyfiletest::exists_on_disk;
 using kyfiletest::loc;
@@ -243,15 +249,61 @@ TEST_F(ZSafeFileWriterTest, WhatStandsAtTheTemporaryNameIsNeverFollowed)
 TEST_F(ZSafeFileWriterTest, ARegularFileLeftAtTheTemporaryNameIsReplaced)
 {
     const std::string target = path("t.jpg");
+    // Left read-only, or unreadable so that its lock cannot be looked at.
+    for (const mode_t mode : {mode_t(0444), mode_t(0)}) {
+        SCOPED_TRACE(mode);
+        write_bytes(target, "old");
+        write_bytes(target + "+", "left by a crash");
+        ASSERT_EQ(::chmod((target + "+").c_str(), mode), 0);
+        ZSafeFileWriter w(loc(target));
+        w.open();
+        std::fputs("new", w.inq_stream());
+        w.commit();
+        EXPECT_EQ(read_bytes(target), "new");
+        EXPECT_EQ(entries(), QStringList{"t.jpg"});
+    }
+}
+
+// A writer killed part-way leaves its temporary, and its lock goes with the
+// process: the next writer of the target takes the name.
+TEST_F(ZSafeFileWriterTest, TheTemporaryOfAWriterThatDiedIsReplaced)
+{
+    const std::string target = path("autosave.kyw");
     write_bytes(target, "old");
-    write_bytes(target + "+", "left by a crash");
-    ASSERT_EQ(::chmod((target + "+").c_str(), 0444), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ZSafeFileWriter w(loc(target));
+        w.open();
+        ::write(w.inq_fd(), "half", 4);
+        ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    // While the child lives its temporary is not taken.
+    {
+        ZSafeFileWriter w(loc(target));
+        EXPECT_EQ(error_of([&] { w.open(); }), EBUSY);
+        EXPECT_EQ(read_bytes(target + "+"), "half");
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(read_bytes(target + "+"), "half");
     ZSafeFileWriter w(loc(target));
     w.open();
     std::fputs("new", w.inq_stream());
     w.commit();
     EXPECT_EQ(read_bytes(target), "new");
-    EXPECT_EQ(entries(), QStringList{"t.jpg"});
+    EXPECT_EQ(entries(), QStringList{"autosave.kyw"});
 }
 
 TEST_F(ZSafeFileWriterTest, TheNewFileKeepsThePermissionsOfTheOldOne)
@@ -351,4 +403,299 @@ TEST_F(ZSafeFileWriterTest, ADeviceIsWrittenDirectlyAndItsErrorsReported)
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
         EXPECT_FALSE(exists_on_disk(std::string(device) + "+")) << device;
     }
+}
+
+namespace {
+
+// One step of a writer in an interleaving of two.
+enum class Step { open, first_half, second_half, finish };
+
+// Every order of two writers' four steps in which the first opens first.
+std::vector<std::vector<int>> orders_of_two()
+{
+    std::vector<std::vector<int>> orders;
+    std::vector<int> order;
+    std::function<void(int, int)> grow = [&](int a, int b) {
+        if (a == 4 && b == 4) {
+            orders.push_back(order);
+            return;
+        }
+        for (int w = 0; w < 2; ++w) {
+            int& done = w == 0 ? a : b;
+            if (done == 4 || (order.empty() && w == 1))
+                continue;
+            order.push_back(w);
+            ++done;
+            grow(a, b);
+            --done;
+            order.pop_back();
+        }
+    };
+    grow(0, 0);
+    return orders;
+}
+
+}  // namespace
+
+// The second of two writers of one target in an interleaving: another
+// ZSafeFileWriter, or a writer that takes the temporary's name without
+// looking for a lock (as a copy of the program from before the lock did)
+// and moves its file over the target itself.
+class SecondWriter
+{
+public:
+    SecondWriter(const std::string& target, bool locks) : target(target), locks(locks) {}
+    ~SecondWriter()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // False when the open is refused (EBUSY for a writer still at work).
+    bool open(int* err)
+    {
+        if (locks) {
+            writer = std::make_unique<ZSafeFileWriter>(loc(target));
+            try {
+                writer->open();
+            } catch (const ZCrtErrorException& e) {
+                *err = e.error_id;
+                writer.reset();
+                return false;
+            }
+            return true;
+        }
+        ::unlink((target + "+").c_str());
+        fd = ::open((target + "+").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        *err = fd >= 0 ? 0 : errno;
+        return fd >= 0;
+    }
+    void write(const std::string& bytes)
+    {
+        const int to = locks ? writer->inq_fd() : fd;
+        put_all(to, bytes);
+    }
+    // Commits or gives up; true when the file replaced the target.
+    bool finish(bool commit)
+    {
+        if (locks) {
+            bool done = false;
+            if (commit) {
+                writer->commit();
+                done = true;
+            }
+            writer.reset();
+            return done;
+        }
+        ::close(fd);
+        fd = -1;
+        if (!commit) {
+            ::unlink((target + "+").c_str());
+            return false;
+        }
+        return ::rename((target + "+").c_str(), target.c_str()) == 0;
+    }
+
+private:
+    std::string target;
+    bool locks;
+    std::unique_ptr<ZSafeFileWriter> writer;
+    int fd = -1;
+};
+
+// Two writers of one target (two copies of the program autosaving, a save
+// beside an autosave), in every order of their steps and with each ending
+// by a commit or by giving up: the target is only ever the old file or one
+// writer's whole file, and no temporary stays behind. While the first is at
+// work, a second ZSafeFileWriter cannot open; a second writer that takes
+// the name anyway makes the first fail at commit, its own file untouched.
+TEST_F(ZSafeFileWriterTest, TwoWritersOfOneTargetInEveryOrder)
+{
+    const std::string target = path("project.kyw");
+    const std::string old = "old project";
+    const std::string bytes[2] = {pattern_bytes(200000, 11), pattern_bytes(150000, 22)};
+    const std::vector<std::vector<int>> orders = orders_of_two();
+    ASSERT_EQ(orders.size(), 35u);  // 8 choose 4, halved by the first open
+    int cases = 0;
+    for (const bool second_locks : {true, false}) {
+        for (const std::vector<int>& order : orders) {
+            for (int ends = 0; ends < 4; ++ends) {
+                const bool commits[2] = {(ends & 1) == 0, (ends & 2) == 0};
+                std::string label = second_locks ? "two safe writers, " : "a writer without the lock second, ";
+                for (int w : order)
+                    label += w == 0 ? 'A' : 'B';
+                label += commits[0] ? ", A commits" : ", A gives up";
+                label += commits[1] ? ", B commits" : ", B gives up";
+                SCOPED_TRACE(label);
+                write_bytes(target, old);
+
+                std::unique_ptr<ZSafeFileWriter> first;
+                SecondWriter second(target, second_locks);
+                int steps[2] = {0, 0};
+                bool first_at_work = false;
+                bool first_overtaken = false;
+                bool second_refused = false;
+                std::string expected = old;
+                for (size_t at = 0; at < order.size(); ++at) {
+                    const int w = order[at];
+                    const std::string& mine = bytes[w];
+                    const size_t half = mine.size() / 2;
+                    const Step step = Step(steps[w]++);
+                    if (w == 1 && second_refused)
+                        continue;
+                    if (step == Step::open) {
+                        if (w == 0) {
+                            first = std::make_unique<ZSafeFileWriter>(loc(target));
+                            first->open();
+                            first_at_work = true;
+                        } else {
+                            int err = 0;
+                            const bool opened = second.open(&err);
+                            // Refused exactly while the first is at work,
+                            // unless the second does not look.
+                            const bool should_open = !second_locks || !first_at_work;
+                            EXPECT_EQ(opened, should_open);
+                            if (!opened) {
+                                EXPECT_EQ(err, EBUSY);
+                                second_refused = true;
+                            }
+                            if (opened && first_at_work)
+                                first_overtaken = true;
+                        }
+                    } else if (step != Step::finish) {
+                        const std::string piece =
+                            step == Step::first_half ? mine.substr(0, half) : mine.substr(half);
+                        if (w == 0) {
+                            FILE* f = first->inq_stream();
+                            ASSERT_EQ(std::fwrite(piece.data(), 1, piece.size(), f), piece.size());
+                            ASSERT_EQ(std::fflush(f), 0);
+                        } else {
+                            second.write(piece);
+                        }
+                    } else if (w == 0) {
+                        bool succeeded = false;
+                        if (commits[0]) {
+                            try {
+                                first->commit();
+                                succeeded = true;
+                            } catch (const ZFileException& e) {
+                                EXPECT_EQ(e.error_id, int(ZFileException::rename_failed));
+                                EXPECT_EQ(kyfiletest::u8(e.location.inq_path()), target + "+");
+                                EXPECT_EQ(first->inq_error(), EBUSY);
+                            }
+                            EXPECT_EQ(succeeded, !first_overtaken);
+                        }
+                        first.reset();
+                        first_at_work = false;
+                        if (succeeded)
+                            expected = mine;
+                    } else {
+                        // Nothing takes the second writer's file: the
+                        // first, giving way, leaves it where it is.
+                        const bool moved = second.finish(commits[1]);
+                        EXPECT_EQ(moved, commits[1]);
+                        if (moved)
+                            expected = mine;
+                    }
+                    // Never a half file nor a mix: the target is whole
+                    // after every step, and what the last commit made.
+                    const std::string now = read_bytes(target);
+                    ASSERT_TRUE(now == expected) << "after step " << at << ": " << now.size() << " bytes";
+                }
+                EXPECT_EQ(entries(), QStringList{"project.kyw"});
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 280);
+}
+
+// Two processes saving one target over and over while a third reads it:
+// every read finds one writer's whole file (a header of writer and round,
+// then that round's bytes), before, between and after the saves. Which
+// saves give way depends on the timing: each child counts its own.
+TEST_F(ZSafeFileWriterTest, TwoProcessesSavingOneTargetNeverLeaveAPartFile)
+{
+    const std::string target = path("autosave.kyw");
+    constexpr size_t body_bytes = 96 * 1024;
+    constexpr int rounds = 60;
+    auto contents = [&](int writer, int round) {
+        char header[32];
+        std::snprintf(header, sizeof header, "w%d r%04d\n", writer, round);
+        return std::string(header) + pattern_bytes(body_bytes, unsigned(writer * 1000 + round + 1));
+    };
+    write_bytes(target, contents(9, 0));
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = ::fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            int saved = 0;
+            for (int r = 1; r <= rounds; ++r) {
+                const std::string mine = contents(w, r);
+                try {
+                    ZSafeFileWriter writer(loc(target));
+                    writer.open();
+                    // Written in pieces with pauses, so that the other
+                    // writer's open and commit fall in the middle of this
+                    // one; every fourth save is given up half-way, as a
+                    // failing encoder would.
+                    const bool given_up = r % 4 == 0;
+                    for (size_t at = 0; at < mine.size(); at += 8192) {
+                        if (given_up && at >= mine.size() / 2)
+                            break;
+                        const size_t n = std::min<size_t>(8192, mine.size() - at);
+                        if (::write(writer.inq_fd(), mine.data() + at, n) != ssize_t(n))
+                            ::_exit(200);
+                        ::usleep(300);
+                    }
+                    if (given_up)
+                        continue;
+                    writer.commit();
+                    ++saved;
+                } catch (const ZException&) {
+                }
+            }
+            ::_exit(saved);
+        }
+    }
+
+    // Read until both children are gone.
+    int reads = 0;
+    int bad_reads = 0;
+    std::string first_bad;
+    int finished = 0;
+    int statuses[2] = {0, 0};
+    bool done[2] = {false, false};
+    while (finished < 2) {
+        const std::string now = read_bytes(target);
+        int writer = -1;
+        int round = -1;
+        if (std::sscanf(now.c_str(), "w%d r%d\n", &writer, &round) != 2 || now != contents(writer, round)) {
+            if (bad_reads++ == 0)
+                first_bad = now.substr(0, now.find('\n')) + " (" + std::to_string(now.size()) + " bytes)";
+        }
+        ++reads;
+        for (int w = 0; w < 2; ++w) {
+            if (!done[w] && ::waitpid(children[w], &statuses[w], WNOHANG) == children[w]) {
+                done[w] = true;
+                ++finished;
+            }
+        }
+    }
+    for (int w = 0; w < 2; ++w) {
+        ASSERT_TRUE(WIFEXITED(statuses[w])) << "writer " << w;
+        EXPECT_LE(WEXITSTATUS(statuses[w]), rounds) << "writer " << w << " (200: a write failed)";
+        std::printf("writer %d saved %d of %d times\n", w, WEXITSTATUS(statuses[w]), rounds);
+    }
+    EXPECT_EQ(bad_reads, 0) << "of " << reads << " reads; the first: " << first_bad;
+    const std::string last = read_bytes(target);
+    int writer = -1;
+    int round = -1;
+    ASSERT_EQ(std::sscanf(last.c_str(), "w%d r%d\n", &writer, &round), 2);
+    EXPECT_EQ(last, contents(writer, round));
+    EXPECT_EQ(entries(), QStringList{"autosave.kyw"});
 }
