@@ -65,6 +65,33 @@ bool finite_gauss(const VProbModelMVarGauss& g)
     return g.inq_no_dims() > 0 && g.inq_mean().inq_is_finite() && g.inq_covariance().inq_is_finite();
 }
 
+// Whether the curve's strip (bone start, bone end, far end, far start) is a
+// convex quadrilateral. A strip folded over itself (the far side crossing
+// the bone side, as where the offsets at a short bone's ends turn towards
+// each other) has the vanishing line of its projective map inside it: the
+// outline mapped back from the curve image lands anywhere in the plane.
+bool strip_is_convex(BodyCurve* curve, double range)
+{
+    const double n = curve->inq_no_splines();
+    const VPoint2D q[4] = {curve->inq_image_coords(VPoint2D(0.0, 0.0)), curve->inq_image_coords(VPoint2D(n, 0.0)),
+                           curve->inq_image_coords(VPoint2D(n, range)),
+                           curve->inq_image_coords(VPoint2D(0.0, range))};
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const VPoint2D& a = q[i];
+        const VPoint2D& b = q[(i + 1) % 4];
+        const VPoint2D& c = q[(i + 2) % 4];
+        const double z = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (!std::isfinite(z) || z == 0.0)
+            return false;
+        const int s = z > 0.0 ? 1 : -1;
+        if (sign != 0 && s != sign)
+            return false;
+        sign = s;
+    }
+    return true;
+}
+
 }  // namespace
 
 // One chain model for every strip of the size: its pairwise table is set
@@ -540,10 +567,20 @@ bool BodyCurveEstimator::fit_curve_set(BodyCurveSet* set) const
     std::vector<VContour> means;
     VArray used = VArray::zeros_array(total, 1);
     int l = 0;
+    bool folded_warned = false;
     for (BodyCurve* curve : set->inq_curves()) {
         const int n = curve->inq_no_splines();
         curve->update_curve_validity();
-        if (curve->curve_valid) {
+        // A folded strip has no curve image: the curve keeps its shape and
+        // takes no part, as an invalid one.
+        const bool folded = curve->curve_valid && !strip_is_convex(curve, distance_range);
+        if (folded && !folded_warned) {
+            VWarn("BodyCurveEstimator::estimate_curve_set -- the strip beside the bone of curve %d is folded over "
+                  "itself; that curve keeps its shape\n",
+                  curve->inq_curve_index_in_set());
+            folded_warned = true;
+        }
+        if (curve->curve_valid && !folded) {
             Strip s{curve, VTransform2DProj(), std::vector<double>(), VPoint2DVec()};
             VImage image = inq_curve_image(curve, &s.transform);
             if (image.inq_no_cols() != static_cast<unsigned int>(w) ||
