@@ -135,6 +135,57 @@ void remap_layers(const std::vector<cv::Mat>& in, std::vector<cv::Mat>* out, con
     }
 }
 
+// OpenCV's warps and remaps take pictures under this many pixels a side
+// (SHRT_MAX), source and destination alike.
+constexpr int k_cv_side_limit = 32767;
+
+// Cuts the layers down to the part a warp by m into rows x cols samples
+// (the output's corners carried into the source, two pixels of margin for
+// the bilinear samples, clipped to the source and never empty, so that the
+// border finds the same edge pixels) and moves m to the cut: the same
+// output from a source OpenCV takes. False when even the cut is too large.
+bool cut_to_samples(std::vector<cv::Mat>* layers, cv::Mat* m32, int rows, int cols, bool inverse)
+{
+    double a[6];
+    for (int i = 0; i < 6; ++i)
+        a[i] = static_cast<double>(m32->at<float>(i / 3, i % 3));
+    double inv[6];
+    std::copy(a, a + 6, inv);
+    if (!inverse)
+        transform_detail::invert_affine_as_opencv(inv);
+    double x_min = std::numeric_limits<double>::infinity(), x_max = -x_min, y_min = x_min, y_max = -x_min;
+    for (const double cx : {0.0, static_cast<double>(cols)})
+        for (const double cy : {0.0, static_cast<double>(rows)}) {
+            const double x = inv[0] * cx + inv[1] * cy + inv[2], y = inv[3] * cx + inv[4] * cy + inv[5];
+            x_min = std::min(x_min, x), x_max = std::max(x_max, x);
+            y_min = std::min(y_min, y), y_max = std::max(y_max, y);
+        }
+    if (!std::isfinite(x_min) || !std::isfinite(x_max) || !std::isfinite(y_min) || !std::isfinite(y_max))
+        return false;
+    const double W = (*layers)[0].cols, H = (*layers)[0].rows;
+    const double x0 = std::min(std::max(std::floor(x_min) - 2.0, 0.0), W - 1.0);
+    const double x1 = std::min(std::max(std::ceil(x_max) + 3.0, x0 + 1.0), W);
+    const double y0 = std::min(std::max(std::floor(y_min) - 2.0, 0.0), H - 1.0);
+    const double y1 = std::min(std::max(std::ceil(y_max) + 3.0, y0 + 1.0), H);
+    if (x1 - x0 >= k_cv_side_limit || y1 - y0 >= k_cv_side_limit)
+        return false;
+    const cv::Rect cut(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                       static_cast<int>(y1 - y0));
+    for (cv::Mat& l : *layers)
+        l = l(cut);
+    // A source point p is p - (x0, y0) in the cut.
+    if (inverse) {
+        a[2] -= x0;
+        a[5] -= y0;
+    } else {
+        a[2] += a[0] * x0 + a[1] * y0;
+        a[5] += a[3] * x0 + a[4] * y0;
+    }
+    for (int i = 0; i < 6; ++i)
+        m32->at<float>(i / 3, i % 3) = static_cast<float>(a[i]);
+    return true;
+}
+
 }  // namespace
 
 cv::Mat VTransform2DLinearBase::warp_matrix(const VRect& box) const
@@ -187,19 +238,33 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
     int rows = 0, cols = 0;
     if (!output_size(box, image.inq_no_layers(), &rows, &cols))
         return VImage();
-    const cv::Mat m = warp_matrix(box);
-    const std::vector<cv::Mat> in_layers = image.to_cv_mat_uchar_vec();
+    cv::Mat m = warp_matrix(box);
+    std::vector<cv::Mat> in_layers = image.to_cv_mat_uchar_vec();
     const unsigned int layers = image.inq_no_layers();
+    // A source OpenCV refuses (a long panorama) is cut to what the output
+    // samples.
+    if (static_cast<int64_t>(image.inq_no_rows()) >= k_cv_side_limit ||
+        static_cast<int64_t>(image.inq_no_cols()) >= k_cv_side_limit) {
+        if (!cut_to_samples(&in_layers, &m, rows, cols, (flags & cv::WARP_INVERSE_MAP) != 0)) {
+            VWarn("VTransform2DAff::apply -- a %u x %u picture is too large to warp into %d x %d pixels\n",
+                  image.inq_no_cols(), image.inq_no_rows(), cols, rows);
+            return VImage();
+        }
+    }
+    const int source_rows = in_layers.empty() ? 0 : in_layers[0].rows;
+    const int source_cols = in_layers.empty() ? 0 : in_layers[0].cols;
     // Interleaving reads the whole source once, so it pays only when the
     // output is about as large as the source: a downscale (a preview, a
     // thumbnail) warps layer by layer. Both routes give the same bytes.
     const bool interleave = layers >= 2 && layers <= 4 &&
-        2 * static_cast<int64_t>(rows) * cols >=
-            static_cast<int64_t>(image.inq_no_rows()) * image.inq_no_cols();
+        2 * static_cast<int64_t>(rows) * cols >= static_cast<int64_t>(source_rows) * source_cols;
     if (!interleave) {
         VImage out(static_cast<unsigned int>(rows), static_cast<unsigned int>(cols), layers);
         std::vector<cv::Mat> out_layers = out.to_cv_mat_uchar_vec();
-        if ((flags & ~(cv::WARP_FILL_OUTLIERS | cv::WARP_INVERSE_MAP)) == cv::INTER_LINEAR) {
+        // The remap takes rows of fewer than the limit's columns; the warp
+        // cuts its output into blocks of its own.
+        if ((flags & ~(cv::WARP_FILL_OUTLIERS | cv::WARP_INVERSE_MAP)) == cv::INTER_LINEAR &&
+            cols < k_cv_side_limit) {
             remap_layers(in_layers, &out_layers, m, (flags & cv::WARP_INVERSE_MAP) != 0, border);
             return out;
         }
@@ -214,7 +279,7 @@ VImage VTransform2DLinearBase::apply_to_image_cv_opts(const VImage& image, VRect
     // separating run in row bands on OpenCV's threads. A border that
     // leaves pixels alone finds zeros, as in the planes of a new image.
     // Picture-sized buffers get huge pages before their first touch.
-    cv::Mat merged(image.inq_no_rows(), image.inq_no_cols(), CV_8UC(layers));
+    cv::Mat merged(source_rows, source_cols, CV_8UC(layers));
     array_detail::advise_large_buffer(merged.data, merged.total() * merged.elemSize());
     VOpenCVThreadBackend::s_parallel_for(cv::Range(0, merged.rows), [&](const cv::Range& r) {
         std::vector<cv::Mat> band;
