@@ -91,10 +91,18 @@ Item {
         saveBeforeOpenKnownDialog.open()
     }
 
-    function open_file_dialog_open() { openDialog.open() }
-    function open_file_dialog_open_image() { openImageDialog.open() }
-    function open_file_dialog_open_image_lite() { openImageLiteDialog.open() }
-    function open_file_dialog_open_project() { openProjectDialog.open() }
+    // The folder is given again once the dialog shows: a Qt Quick file
+    // dialog makes its platform dialog on the first open and that one
+    // starts in the working folder, whatever folder was set before.
+    function _show_open_dialog(dialog) {
+        dialog.open()
+        if (_open_dialog_folder !== "")
+            dialog.folder = _open_dialog_folder
+    }
+    function open_file_dialog_open() { _show_open_dialog(openDialog) }
+    function open_file_dialog_open_image() { _show_open_dialog(openImageDialog) }
+    function open_file_dialog_open_image_lite() { _show_open_dialog(openImageLiteDialog) }
+    function open_file_dialog_open_project() { _show_open_dialog(openProjectDialog) }
 
     function maybe_save_before_close_dialog_open() { saveBeforeCloseDialog.open() }
     function close_during_markup_dialog_open() { closeDuringMarkupDialog.open() }
@@ -297,7 +305,7 @@ Item {
         onSaved: {
             if (root.open_after_save) {
                 root.open_after_save = false
-                openDialog.open()
+                root.open_file_dialog_open()
             }
         }
     }
@@ -355,10 +363,10 @@ Item {
                 root.open_after_save = true
                 saveAsDialog.open()
             } else if (root._save_named(filename)) {
-                openDialog.open()
+                root.open_file_dialog_open()
             }
         }
-        onNo: openDialog.open()
+        onNo: root.open_file_dialog_open()
     }
 
     MessageDialog {
