@@ -591,6 +591,13 @@ void KYSimpleFaceEditor::set_point_position(point_t p, const ZVector2& position,
             markup[2 * i + 1] += dy;
         }
         engine.set_markup_shape(markup, false);
+        // A found or opened face's markup is placed in full (the engine's
+        // set-up clears the flags): the shape model keeps every placed
+        // point and completes only the others, so the other points stay
+        // where they are. With only the moved points marked, a second
+        // point moved made the model rebuild the whole face from those two.
+        if (points && f->project->inq_markup_set())
+            points->set_all_points_set(2);
         for (int id : KYSimpleFaceFinder::s_named_point_landmarks()[size_t(p)])
             if (const char* name = find_point_name(featureid_t(id), markup_point_set))
                 if (MarkupPoint* m = points ? points->find_point(ZString(name)) : nullptr)

@@ -1983,6 +1983,63 @@ TEST(KYSimpleFaceEditor, MovedPointWarpsAsTheLastRenderUntilTheNextOne)
     }
 }
 
+// Two named points corrected one after the other on astronaut.png's found
+// face: the second move leaves every mesh point where the first left it,
+// but the moved point's own, which move with it. The found markup is placed
+// in full; with only the two moved points counted as placed, the shape
+// model rebuilt the whole face from those two (113 to 116 of the 158 mesh
+// points moved, by up to 31 pixels).
+TEST(KYSimpleFaceEditor, SecondCorrectedPointLeavesTheOtherPointsWhereTheyWere)
+{
+    FoundAstronaut a;
+    a.find();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    KYSimpleFaceEditor& editor = *a.editor;
+    ASSERT_NE(a.render(a.box), nullptr);
+    ASSERT_TRUE(editor.inq_engine_holds_current_face());
+    struct Move
+    {
+        KYSimpleFaceEditor::point_t first, second;
+        double dx, dy;  // the second point's move
+    };
+    for (const Move& m : {Move{KYSimpleFaceEditor::chin, KYSimpleFaceEditor::forehead, 0.0, -12.0},
+                          Move{KYSimpleFaceEditor::chin, KYSimpleFaceEditor::bottom_lower_lip, 0.0, 8.0},
+                          Move{KYSimpleFaceEditor::outline_left, KYSimpleFaceEditor::outer_corner_right_eye, 6.0, 0.0}}) {
+        SCOPED_TRACE(std::to_string(int(m.first)) + " then " + std::to_string(int(m.second)));
+        const ZVector2 first = editor.inq_point_position(m.first), second = editor.inq_point_position(m.second);
+        editor.set_point_position(m.first, ZVector2(first.x, first.y - 20), false);
+        ASSERT_NE(a.render(a.box), nullptr);
+        const std::vector<ZVector2> before = editor.inq_original_points();
+        editor.set_point_position(m.second, ZVector2(second.x + m.dx, second.y + m.dy), false);
+        ASSERT_NE(a.render(a.box), nullptr);
+        const std::vector<ZVector2> after = editor.inq_original_points();
+        ASSERT_EQ(after.size(), before.size());
+        int kept = 0, with_the_point = 0, elsewhere = 0;
+        double farthest = 0.0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            const double x = after[i].x - before[i].x, y = after[i].y - before[i].y;
+            if (std::hypot(x, y) < 1e-6)
+                ++kept;
+            else if (std::hypot(x - m.dx, std::abs(y) - std::abs(m.dy)) < 1e-6)
+                ++with_the_point;
+            else {
+                ++elsewhere;
+                farthest = std::max(farthest, std::hypot(x, y));
+            }
+        }
+        std::printf("[ figures  ] astronaut.png point %d moved after point %d: %d mesh points kept, %d moved with it, "
+                    "%d elsewhere (at most %.1f pixels)\n",
+                    int(m.second), int(m.first), kept, with_the_point, elsewhere, farthest);
+        EXPECT_GT(with_the_point, 0) << "the point's own mesh points follow it";
+        EXPECT_EQ(elsewhere, 0);
+        // Both back, for the next pair.
+        editor.set_point_position(m.second, second, false);
+        editor.set_point_position(m.first, first, false);
+        ASSERT_NE(a.render(a.box), nullptr);
+    }
+}
+
 // At the face section's default values a found face renders as the
 // photograph: on messi5.jpg (a man; the points found sit off his mouth and
 // chin) and astronaut.png the render of twice the face box, with every

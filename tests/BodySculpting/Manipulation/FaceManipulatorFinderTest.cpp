@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using namespace BodySculpting;
 using HLXVisionLib::VPoint2D;
@@ -349,5 +350,64 @@ TEST(FaceManipulatorFinder, ChinDraggedAndUndoneShowsThePictureBack)
             EXPECT_GT(pixels_apart(dragged, before, 8), 1000) << "the chin drags the smiling face";
             EXPECT_EQ(pixels_apart(undone, before, 8), 0);
         }
+    }
+}
+
+// A mouth point dragged and undone with "smile" at the end of its track, as
+// the face markup does it (moves of 5 pixels each rendered while the point
+// is dragged, the release set and rendered, then the undo's set and
+// render): the display shows the smiling face of before the drag again.
+// The lips decide whether the engine treats the mouth as shut, so each
+// mouth point is dragged towards the mouth's middle and back; the lower
+// lip also after the chin was dragged and released, the second corrected
+// point (before, the shape model then rebuilt the whole face from the two
+// moved points: 92704 pixels apart after the undo).
+TEST(FaceManipulatorFinder, MouthPointDraggedAndUndoneWithSmileShowsTheSmileBack)
+{
+    REQUIRE_FACE_CLASS_MODELS();
+    const std::string missing = realface::missing_data(kytest::data_dir());
+    KYTEST_REQUIRE(missing.empty(), missing);
+    struct Drag
+    {
+        KYSimpleFaceEditor::point_t point;
+        int dx, dy;  // the drag in steps of 5 pixels
+        bool chin_first;  // the chin dragged down 30 pixels and released before the smile
+    };
+    for (const Drag& d : {Drag{KYSimpleFaceEditor::bottom_lower_lip, 0, -4, false},
+                          Drag{KYSimpleFaceEditor::top_upper_lip, 0, 4, false},
+                          Drag{KYSimpleFaceEditor::right_corner_mouth, 4, 0, false},
+                          Drag{KYSimpleFaceEditor::bottom_lower_lip, 0, -4, true}}) {
+        SCOPED_TRACE(std::to_string(int(d.point)) + (d.chin_first ? " after the chin" : ""));
+        ShownFace s;
+        s.set_up("astronaut.png", "skimage");
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
+        FaceManipulator& face = *s.face;
+        if (d.chin_first) {
+            const VPoint2D chin = face.inq_point_position(KYSimpleFaceEditor::chin);
+            for (int i = 1; i <= 6; ++i) {
+                face.set_point_position(KYSimpleFaceEditor::chin, VPoint2D(chin.x, chin.y + 5 * i), true);
+                s.shown();
+            }
+            face.set_point_position(KYSimpleFaceEditor::chin, VPoint2D(chin.x, chin.y + 30), false);
+            s.shown();
+        }
+        face.set_slider_value(0, 1801, 3 * face.inq_slider_max(1801));
+        const cv::Mat before = s.shown();
+        const VPoint2D at = face.inq_point_position(d.point);
+        for (int i = 1; i <= 4; ++i) {
+            face.set_point_position(d.point, VPoint2D(at.x + 5 * d.dx * i / 4, at.y + 5 * d.dy * i / 4), true);
+            s.shown();
+        }
+        face.set_point_position(d.point, VPoint2D(at.x + 5 * d.dx, at.y + 5 * d.dy), false);
+        const cv::Mat dragged = s.shown();
+        face.set_point_position(d.point, at, false);
+        const cv::Mat undone = s.shown();
+        std::printf("[ figures  ] astronaut.png mouth point %d dragged (%d, %d) pixels with smile%s: %d pixels more than "
+                    "8 levels from the display before; undone, %d\n",
+                    int(d.point), 5 * d.dx, 5 * d.dy, d.chin_first ? " (chin moved first)" : "",
+                    pixels_apart(dragged, before, 8), pixels_apart(undone, before, 8));
+        EXPECT_GT(pixels_apart(before, s.photo, 8), 1000) << "the smile changes the face";
+        EXPECT_EQ(pixels_apart(undone, before, 8), 0);
     }
 }
