@@ -16,7 +16,8 @@
 // pictures with a person in them are judged by the joints marked by eye
 // on messi5.jpg and basketball1.png (data/pose_pictures/marks.json): cut by
 // every edge, very small in a big frame, turned a quarter and a half turn
-// with the face rectangle turned with it, mirrored.
+// with the face rectangle turned with it, mirrored, stored turned in a JPEG
+// whose EXIF orientation turns it upright.
 //
 // The sample pictures come from opencv-doc, the networks from the build;
 // without them the tests skip, saying so (under CI=true they fail).
@@ -250,6 +251,49 @@ TEST_F(UnusualPictures, DegenerateSizesAndContents)
     }
 }
 
+// Files of kinds the readers do not take (a tiled, a 1-bit and a
+// grey-and-alpha TIFF, a 1-bit PNG) are refused as unreadable, never as too
+// small; a palette PNG, a plain TIFF and a CMYK JPEG (its samples taken
+// without colour conversion) open at their size. Written by Pillow and
+// libtiff's tiffcp at test time.
+TEST_F(UnusualPictures, FilesTheReadersRefuseAreNamedUnreadable)
+{
+    const QString python = visiontest::python_with_numpy();
+    KYTEST_REQUIRE(!python.isEmpty(), "no Python with numpy for Pillow");
+    const std::string folder = dir.path();
+    const QString script = QString::fromStdString(
+        "import sys\n"
+        "from PIL import Image\n"
+        "d = sys.argv[1]\n"
+        "im = Image.new('RGB', (640, 480), (200, 120, 90))\n"
+        "im.convert('CMYK').save(d + '/cmyk.jpg')\n"
+        "im.convert('1').save(d + '/bilevel.png')\n"
+        "im.convert('1').save(d + '/bilevel.tif')\n"
+        "im.convert('LA').save(d + '/grey_alpha.tif')\n"
+        "im.save(d + '/plain.tif')\n"
+        "im.convert('P').save(d + '/palette.png')\n");
+    const visiontest::ProcessResult made =
+        visiontest::run_process(python, {"-c", script, QString::fromStdString(folder)});
+    KYTEST_REQUIRE(made.code == 0, "Pillow could not write the files: " << made.err);
+    const QString tiffcp = visiontest::find_tool("tiffcp");
+    KYTEST_REQUIRE(!tiffcp.isEmpty(), "no tiffcp (libtiff-tools) for the tiled TIFF");
+    ASSERT_EQ(visiontest::run_process(tiffcp, {"-t", "-w", "64", "-l", "64", QString::fromStdString(folder + "/plain.tif"),
+                                              QString::fromStdString(folder + "/tiled.tif")})
+                  .code,
+              0);
+    for (const char* name : {"bilevel.png", "bilevel.tif", "grey_alpha.tif", "tiled.tif"}) {
+        const Outcome o = run_chain(folder + "/" + name, default_face(640, 480));
+        EXPECT_FALSE(o.opened) << name;
+        EXPECT_EQ(o.status, unsigned(ImageLoader::status_read_failed)) << name;
+    }
+    for (const char* name : {"palette.png", "plain.tif", "cmyk.jpg"}) {
+        const Outcome o = run_chain(folder + "/" + name, default_face(640, 480));
+        EXPECT_TRUE(o.opened) << name << ": status " << o.status;
+        EXPECT_EQ(o.width, 640) << name;
+        EXPECT_EQ(o.height, 480) << name;
+    }
+}
+
 // A face rectangle of no size, one not finite and one far off the picture
 // are refused with a reason, never fitted.
 TEST_F(UnusualPictures, FaceRectanglesThatCannotBeFitted)
@@ -394,6 +438,31 @@ TEST_F(UnusualPictures, TurnedAndMirroredPerson)
             std::swap(carried.joints.at("left_shoulder"), carried.joints.at("right_shoulder"));
         check_marked_joints(o, carried, c.map, c.name);
     }
+}
+
+// A camera's turned JPEG: the pixels stored a quarter turn counter-clockwise
+// with the EXIF orientation 6 (turn clockwise to show) are opened upright
+// and fitted where the marks are on the upright photograph.
+TEST_F(UnusualPictures, PersonInAJpegTurnedByItsExifOrientation)
+{
+    const QJsonObject marks = posepictures::marks_of("messi5.jpg");
+    KYTEST_REQUIRE(posepictures::picture_installed(marks), "messi5.jpg (opencv-doc) is not installed");
+    const QString exiftool = visiontest::find_tool("exiftool");
+    KYTEST_REQUIRE(!exiftool.isEmpty(), "no exiftool (libimage-exiftool-perl)");
+    const cv::Mat messi = cv::imread(posepictures::picture_path(marks), cv::IMREAD_COLOR);
+    ASSERT_FALSE(messi.empty());
+    cv::Mat stored;
+    cv::rotate(messi, stored, cv::ROTATE_90_COUNTERCLOCKWISE);
+    const std::string path = write("turned_by_exif.jpg", stored);
+    const visiontest::ProcessResult tagged = visiontest::run_process(
+        exiftool, {"-overwrite_original", "-n", "-Orientation=6", QString::fromStdString(path)});
+    ASSERT_EQ(tagged.code, 0) << tagged.err;
+    const Marked m = marked_persons(marks).at(0);
+    const Outcome o = run_chain(path, face_between(m.joints.at("forehead"), m.joints.at("chin")));
+    EXPECT_EQ(o.width, messi.cols);
+    EXPECT_EQ(o.height, messi.rows);
+    expect_near_the_picture(o, "turned by its EXIF orientation");
+    check_marked_joints(o, m, [](const VPoint2D& p) { return p; }, "turned by its EXIF orientation");
 }
 
 TEST_F(UnusualPictures, PersonCutByEveryEdgeAndSmallInABigFrame)
