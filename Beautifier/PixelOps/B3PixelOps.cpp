@@ -14,8 +14,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace {
+
+// Guards the check and the setting of a warp destination's sampling flags.
+std::mutex warp_flags_lock;
 
 ZIntVector2 corner(const ZIntRect& r) { return ZIntVector2(r.x0, r.y0); }
 
@@ -349,10 +353,16 @@ void B3PixelOps::warp(const ZGeneralPixelMap* src, const ZVector& src_points, ZG
     }
     // Bands warp into one map at once, each with the same flags: only a map
     // that does not have them yet is written, so renders after the first
-    // leave the shared flags alone while other bands read them.
+    // leave the shared flags alone while other bands read them. The first
+    // band of a render that changes them writes them under the lock, and
+    // every band looks under it: each band's warp reads the flags after
+    // the write, never alongside it.
     const int flags = ZGeneralPixelMap::flag_colour_only | (point_sample ? 0 : ZGeneralPixelMap::flag_bilinear);
-    if (dst->inq_flags() != flags)
-        dst->set_flags(flags);
+    {
+        const std::lock_guard<std::mutex> hold(warp_flags_lock);
+        if (dst->inq_flags() != flags)
+            dst->set_flags(flags);
+    }
     dst->warp(src, src_ints, dst_ints, triangles, dst_area);
 }
 
