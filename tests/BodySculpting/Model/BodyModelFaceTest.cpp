@@ -496,9 +496,14 @@ TEST(BodyModelFace, FeaturePointsStayWholeUnderConcurrentWritersAndReaders)
     // (a write fell between them) a number of times: reads and writes
     // overlap however the threads are scheduled. The round cap ends a run
     // whose readers never got in, which then fails instead of hanging.
+    //
+    // The face result is not guarded: rescale and assignment write it and
+    // the stream form reads it, so no two threads meet on it here. The
+    // assigner writes f, the stream is read from g, whose points alone the
+    // writers set, and h is rescaled by one writer only.
     constexpr int min_changes_seen = 100;
     constexpr int round_cap = 2000000;
-    BodyModelFace f;
+    BodyModelFace f, g, h;
     BodyModelFace other;
     std::atomic<int> torn(0), reads(0), changes_seen(0);
     // Two writers and an assigner, two readers.
@@ -535,9 +540,14 @@ TEST(BodyModelFace, FeaturePointsStayWholeUnderConcurrentWritersAndReaders)
         threads.emplace_back([&, w] {
             start_together();
             for (int k = 0; writing(k, 3000); ++k) {
-                f.set_feature_points(list_of(1 + (k * 7 + w * 13) % 50));
-                if (k % 10 == 0)
-                    f.rescale(1.0);
+                const VPoint2DVec points = list_of(1 + (k * 7 + w * 13) % 50);
+                f.set_feature_points(points);
+                g.set_feature_points(points);
+                if (w == 0) {
+                    h.set_feature_points(points);
+                    if (k % 10 == 0)
+                        h.rescale(1.0);
+                }
             }
             --writers_left;
         });
@@ -561,7 +571,9 @@ TEST(BodyModelFace, FeaturePointsStayWholeUnderConcurrentWritersAndReaders)
                 if (last >= 0 && n != last)
                     ++changes_seen;
                 last = n;
-                const QByteArray bytes = stream_bytes(f);
+                if (!consistent(h.inq_feature_points()))
+                    ++torn;
+                const QByteArray bytes = stream_bytes(g);
                 BodyModelFace copy;
                 bool good = false;
                 if (!read_stream(bytes, &copy, false, &good) || !consistent(copy.inq_feature_points()))
