@@ -202,6 +202,7 @@ Rectangle {
 
     ScrollView {
         id: scroll
+        objectName: "home_page_scroll"
         anchors.top: logoRow.bottom
         anchors.topMargin: dpi.scaled_property("HOME_SCREEN_SECTION_GAP")
         anchors.left: parent.left
@@ -212,7 +213,10 @@ Rectangle {
 
         Column {
             id: sections
-            width: scroll.viewport.width - dpi.scaled_property("HOME_SCREEN_LEFT_OFFSET")
+            // Never narrower than the projects section, so a narrow window
+            // scrolls sideways to its last tile.
+            width: Math.max(scroll.viewport.width - dpi.scaled_property("HOME_SCREEN_LEFT_OFFSET"),
+                            loadNew.minimum_width)
             spacing: dpi.scaled_property("HOME_SCREEN_SECTION_GAP")
 
             HomePageLoadNew {

@@ -204,6 +204,27 @@ TestCase {
         cleanup_page(p)
     }
 
+    // On a page narrower than the projects section the scroll view scrolls
+    // sideways far enough to reach the last tile ("open project").
+    function test_every_project_tile_can_be_scrolled_to_on_a_narrow_page_data() {
+        return [ { tag: "lite tile shown", runs: 5, width: 300 },
+                 { tag: "no lite tile", runs: 1, width: 200 } ]
+    }
+    function test_every_project_tile_can_be_scrolled_to_on_a_narrow_page(data) {
+        var p = make_page(data.runs, unwatched_groups())
+        p.page.width = data.width
+        waitForRendering(p.page)
+        var scroll = findChild(p.page, "home_page_scroll")
+        verify(scroll !== null)
+        var tile = findChild(p.page.load_new, "tile_open_project")
+        verify(tile.visible)
+        var flick = scroll.flickableItem
+        var right = tile.mapToItem(flick.contentItem, tile.width, 0).x
+        verify(right > scroll.viewport.width, "the page is narrower than the section: " + right)
+        verify(flick.contentWidth >= right, "content " + flick.contentWidth + " < tile's right edge " + right)
+        cleanup_page(p)
+    }
+
     function test_slider_writes_and_follows_the_scale() {
         var p = make_page(3, unwatched_groups())
         var slider = p.page.scaling_box.slider
