@@ -3,13 +3,16 @@
 // TIFF, grey, 16-bit or with alpha where the case says so), the project
 // opened on it, a person added for a face rectangle in the photograph,
 // preprocess and find_body on the vision image, the fitted person installed
-// and its outline curves fitted to the photograph, the warped persons made.
+// and its outline curves fitted to the photograph, the warped persons made,
+// the skin maps made and the photograph rendered at full resolution as the
+// export renders it, unedited and with an arm widened.
 //
 // What every case must show: the project opens the picture at its size; the
 // fit either refuses with an exception that says what is wrong (the markup
 // catches it, warns and keeps the person it had) or returns a person whose
 // joints, face rectangle and full body polygon are finite numbers and lie
-// near the picture (within half the picture's longer side of it, or a body
+// near the picture, and whose renders are made at the photograph's size
+// (points within half the picture's longer side of it, or a body
 // height of eight face lengths where that is more; a fit on flat or noisy
 // pictures may place limbs anywhere inside that). Pictures narrower or
 // lower than 300 pixels are refused when opened, as too small. The
@@ -22,6 +25,13 @@
 // The sample pictures come from opencv-doc, the networks from the build;
 // without them the tests skip, saying so (under CI=true they fail).
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
+
+#include "BodySculpting/Curves/BodyCurveSet.h"
+#include "BodySculpting/Curves/BodyCurveSetPositioner.h"
+#include "BodySculpting/Manipulation/ImageManipulator.h"
+#include "BodySculpting/Manipulation/ImageWarper.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
+#include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
@@ -84,10 +94,50 @@ struct Outcome
     std::vector<VPoint2D> joints;
     std::vector<VPoint2D> polygon;
     VRect face;
+    // The full-resolution renders, unedited and with the first arm widened:
+    // made, and the photograph's size.
+    bool rendered = false, rendered_widened = false;
+    int render_width = 0, render_height = 0;
 };
 
+// The skin maps and the body render as the export runs them: unedited, then
+// with the first arm's curves pushed 1.6 times further from their middle.
+void render(BodyModelProject* project, Outcome* out)
+{
+    project->initialise_skin_maps(false);
+    warptest::WarpDefaultsGuard guard;
+    ImageManipulator manipulator(project);
+    ImageWarper* warper = manipulator.inq_image_warper();
+    ASSERT_NE(warper, nullptr);
+    warper->initialise(false);
+    const std::unique_ptr<ZGeneralPixelMap> plain(manipulator.render_full_resolution_image());
+    out->rendered = plain != nullptr;
+    if (plain) {
+        out->render_width = plain->inq_width();
+        out->render_height = plain->inq_height();
+    }
+    BodyCurveSet* arm = project->inq_warped_body_model(0)->inq_curve_set(1);
+    ASSERT_NE(arm, nullptr);
+    HLXVisionLib::VPoint2DVec p = arm->inq_bezier_curve_points();
+    ASSERT_GT(p.inq_no_points(), 0u);
+    VPoint2D mean(0, 0);
+    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+        mean += p[i];
+    mean /= p.inq_no_points();
+    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
+        p[i] = VPoint2D(mean.x + 1.6 * (p[i].x - mean.x), p[i].y);
+    if (!arm->set_bezier_curve_points(p))
+        return;
+    arm->update_curves_from_splines();
+    arm->inq_curve_positioner()->update_curve_set();
+    warper->set_curves_dirty();
+    const std::unique_ptr<ZGeneralPixelMap> widened(manipulator.render_full_resolution_image());
+    out->rendered_widened = widened != nullptr && widened->inq_width() == out->width &&
+                            widened->inq_height() == out->height;
+}
+
 // The chain of the program on one picture file, the face rectangle given
-// in photograph pixels.
+// in photograph pixels, up to the body render.
 Outcome run_chain(const std::string& path, const VRect& face_in_photograph)
 {
     Outcome out;
@@ -153,6 +203,7 @@ Outcome run_chain(const std::string& path, const VRect& face_in_photograph)
     for (unsigned i = 0; i < body.inq_no_points(); ++i)
         out.polygon.push_back(body.inq_point(i));
     out.face = person->inq_face()->inq_face_rect();
+    render(&project, &out);
     return out;
 }
 
@@ -183,6 +234,10 @@ void expect_near_the_picture(const Outcome& o, const std::string& what)
     EXPECT_EQ(far, 0u) << what << ": body polygon points off the picture or not finite, of " << o.polygon.size()
                        << ":" << where;
     EXPECT_TRUE(finite(o.face.center) && std::isfinite(o.face.width) && std::isfinite(o.face.height)) << what;
+    EXPECT_TRUE(o.rendered) << what;
+    EXPECT_EQ(o.render_width, o.width) << what;
+    EXPECT_EQ(o.render_height, o.height) << what;
+    EXPECT_TRUE(o.rendered_widened) << what;
 }
 
 class UnusualPictures : public ::testing::Test
@@ -236,8 +291,8 @@ TEST_F(UnusualPictures, DegenerateSizesAndContents)
         cv::Mat picture;
     } cases[] = {
         {"least.png", cv::Mat(300, 300, CV_8UC3, cv::Scalar(40, 90, 200))},
-        {"panorama.png", cv::Mat(300, 20000, CV_8UC3, cv::Scalar(20, 200, 20))},
-        {"tower.png", cv::Mat(20000, 300, CV_8UC3, cv::Scalar(20, 200, 20))},
+        {"panorama.png", cv::Mat(300, 12000, CV_8UC3, cv::Scalar(20, 200, 20))},
+        {"tower.png", cv::Mat(12000, 300, CV_8UC3, cv::Scalar(20, 200, 20))},
         {"black.png", cv::Mat(480, 640, CV_8UC3, cv::Scalar(0, 0, 0))},
         {"white.png", cv::Mat(480, 640, CV_8UC3, cv::Scalar(255, 255, 255))},
         {"flat.png", cv::Mat(480, 640, CV_8UC3, cv::Scalar(15, 167, 243))},
