@@ -10,6 +10,7 @@
 #   KY_SUITES_EXE      the test executable
 #   KY_SUITES_DIR      its working directory
 #   KY_SUITES_CACHE    the file the found suites are kept in between runs
+#   KY_SUITES_ENV      further environment of the suites (may be empty)
 
 if(NOT EXISTS "${KY_SUITES_EXE}")
   add_test("${KY_SUITES_EXE}_NOT_BUILT" "${KY_SUITES_EXE}")
@@ -45,9 +46,13 @@ if(NOT EXISTS "${KY_SUITES_CACHE}" OR "${KY_SUITES_EXE}" IS_NEWER_THAN "${KY_SUI
 endif()
 
 file(READ "${KY_SUITES_CACHE}" _suites)
+set(_environment "QT_QPA_PLATFORM=offscreen")
+if(KY_SUITES_ENV)
+  list(APPEND _environment "${KY_SUITES_ENV}")
+endif()
 foreach(_suite IN LISTS _suites)
   add_test("${_suite}" "${KY_SUITES_EXE}" "--gtest_filter=${_suite}.*")
   set_tests_properties("${_suite}" PROPERTIES
     WORKING_DIRECTORY "${KY_SUITES_DIR}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "${_environment}")
 endforeach()

@@ -76,10 +76,16 @@ function(ky_add_test_executable name folder)
   target_link_libraries(${name} PRIVATE ${_libs} GTest::gtest GTest::gmock)
   # One CTest test per suite, found when ctest starts (see KyGTestSuites.cmake).
   set(_suites_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  # Under ThreadSanitizer the suites run with the suppressions file.
+  set(_suites_env "")
+  if(KY_TSAN)
+    set(_suites_env "TSAN_OPTIONS=${KY_TSAN_OPTIONS}")
+  endif()
   file(GENERATE OUTPUT "${_suites_include}" CONTENT
 "set(KY_SUITES_EXE \"$<TARGET_FILE:${name}>\")
 set(KY_SUITES_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(KY_SUITES_CACHE \"${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt\")
+set(KY_SUITES_ENV \"${_suites_env}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/KyGTestSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_suites_include}")
