@@ -334,6 +334,15 @@ struct Scene : sessiontest::SessionFixture
             can_redo = r;
         });
     }
+    // The fixture's canvases go before the controller (in the program the
+    // controller goes first): the warp fixer is left while they are there,
+    // since its patch views live on them.
+    ~Scene()
+    {
+        if (KYBodyModeBase* right = main()->inq_right_mode())
+            if (right->inq_handle() == QLatin1String("EDIT_CONSTRAINTS"))
+                right->end_mode(VString("EDIT_SHAPE"));
+    }
 
     // The photograph shrunk with OpenCV's area filter, with one standing
     // person fitted to its height, as the open document in the shape
@@ -516,6 +525,8 @@ public:
                 std::printf("%zu %s -> %s, step %d of %d, %zu samples off the unedited render\n", i,
                             describe(actions[i]).c_str(), scene.mode().toStdString().c_str(), scene.stack()->index(),
                             scene.stack()->count(), render_difference(fresh, scene.state()).second);
+            if (trace)
+                std::fflush(stdout);
             if (!fault.empty())
                 return "step " + std::to_string(i) + " " + describe(actions[i]) + ": " + fault;
             const std::string menu = check_menu();
@@ -1014,6 +1025,10 @@ TEST(KYBodySessionRandomEdits, ShrunkCases)
          {{Kind::skin_stroke, 370, {0.44}, {{0.48, 0.4}, {0.5, 0.38}, {0.54, 0.41}, {0.54, 0.44}}},
           {Kind::save, 0, {}, {}},
           {Kind::reopen, 0, {}, {}}}},
+        // The run ends in the warp fixer with a patch (the fixture leaves it
+        // before its canvases go).
+        {"a patch, saved and reopened in the warp fixer",
+         {{Kind::patch, 5, {}, {{0.5, 0.5}}}, {Kind::reopen, 0, {}, {}}, {Kind::undo, 0, {}, {}}}},
         // A reopened project's sliders hold the stored float32 values; a
         // slider moved and undone gives values worked out again from the
         // person, within a millionth of them.
