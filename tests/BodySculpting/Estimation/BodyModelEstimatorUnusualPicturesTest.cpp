@@ -136,6 +136,16 @@ void render(BodyModelProject* project, Outcome* out)
                             widened->inq_height() == out->height;
 }
 
+// One estimator for the suite, made on the build's data folder.
+BodyModelEstimator& shared_estimator()
+{
+    static const std::unique_ptr<BodyModelEstimator> estimator = [] {
+        bodyfit::BuiltDataFolder data;
+        return std::make_unique<BodyModelEstimator>(VString(kytest::data_dir()), VString("pe.zsd"), true, 8, 48.0);
+    }();
+    return *estimator;
+}
+
 // The chain of the program on one picture file, the face rectangle given
 // in photograph pixels, up to the body render.
 Outcome run_chain(const std::string& path, const VRect& face_in_photograph)
@@ -158,7 +168,7 @@ Outcome run_chain(const std::string& path, const VRect& face_in_photograph)
         return out;
     }
 
-    static BodyModelEstimator estimator(VString(kytest::data_dir()), VString("pe.zsd"), true, 8, 48.0);
+    BodyModelEstimator& estimator = shared_estimator();
     const VImage vision = image_data->inq_image_for_vision();
     const int factor = std::max(1, image_data->inq_scale_factor_vision_to_original());
     VRect face = face_in_photograph;
@@ -368,6 +378,65 @@ TEST_F(UnusualPictures, FaceRectanglesThatCannotBeFitted)
         ASSERT_TRUE(o.opened) << c.name;
         EXPECT_TRUE(o.refused) << c.name;
         EXPECT_FALSE(o.why.empty()) << c.name;
+    }
+}
+
+// Faces at the picture's corners and one larger than the picture are fitted
+// or refused with a reason.
+TEST_F(UnusualPictures, FacesAtTheCorners)
+{
+    cv::RNG rng(3);
+    cv::Mat noise(480, 640, CV_8UC3);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    const std::string noise_path = write("noise.png", noise);
+    const struct
+    {
+        const char* name;
+        VRect face;
+    } faces[] = {
+        {"top-left corner", VRect(VPoint2D(5, 5, true), 40, 40, 0)},
+        {"bottom-right corner", VRect(VPoint2D(635, 475, true), 40, 40, 0)},
+        {"half off the top", VRect(VPoint2D(320, 0, true), 60, 60, 0)},
+        {"larger than the picture", VRect(VPoint2D(320, 240, true), 2000, 2000, 0)},
+        {"upside down at the bottom", VRect(VPoint2D(320, 470, true), 50, 50, 3.14159265358979)},
+    };
+    for (const auto& c : faces) {
+        const Outcome o = run_chain(noise_path, c.face);
+        expect_near_the_picture(o, c.name);
+    }
+}
+
+// The head search from a click (the face stage's, on the vision image,
+// whose longer side is at most 1131 pixels, doubled) at a corner, the
+// middle and off the picture of flat, noise and long pictures returns an
+// empty rectangle or a finite one.
+TEST_F(UnusualPictures, HeadClicksAnywhere)
+{
+    cv::RNG rng(3);
+    cv::Mat noise(480, 640, CV_8UC3);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    bodyfit::BuiltDataFolder data;
+    BodyModelEstimator& estimator = shared_estimator();
+    const struct
+    {
+        const char* name;
+        cv::Mat picture;
+    } pictures[] = {{"flat", cv::Mat(480, 640, CV_8UC3, cv::Scalar(15, 167, 243))},
+                    {"noise", noise},
+                    {"panorama", cv::Mat(300, 1130, CV_8UC3, cv::Scalar(20, 200, 20))}};
+    for (const auto& p : pictures) {
+        const VImage search = VImage(p.picture, true).inq_resize(2.0);
+        const double w = search.inq_no_cols(), h = search.inq_no_rows();
+        for (const VPoint2D& click :
+             {VPoint2D(w - 1, h - 1, true), VPoint2D(w / 2, h / 2, true), VPoint2D(-50, h / 2, true)}) {
+            const HLXFaceLib::VFaceResult head = estimator.find_head_from_click(search, click);
+            if (head.rect.inq_is_empty())
+                continue;
+            EXPECT_TRUE(finite(head.rect.center) && std::isfinite(head.rect.width) && std::isfinite(head.rect.height))
+                << p.name << " at " << click.x << ", " << click.y;
+            std::printf("%s: a head at %.0f, %.0f (%.0f x %.0f) for the click at %.0f, %.0f\n", p.name,
+                        head.rect.center.x, head.rect.center.y, head.rect.width, head.rect.height, click.x, click.y);
+        }
     }
 }
 
