@@ -23,6 +23,7 @@
 #include "ZLibrary/Image/ZImageMetaData.h"
 #include "ZLibrary/Image/ZMipMap.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -324,6 +325,46 @@ bool ImageData::set_original_image_data(const ZData& bytes, const VString& exten
         *status = loaded;
     // The name stays the temporary file's even when it did not load, so that
     // a save writes the bytes that were read.
+    original_file_name = location_text(file->inq_location());
+    return true;
+}
+
+bool ImageData::keep_original_file_apart()
+{
+    if (original_data_file && original_file_name == location_text(original_data_file->inq_location()))
+        return true;
+    const VString extension(QFileInfo(original_file_name.to_q_string()).suffix());
+    if (original_file_name.inq_is_empty() || !inq_is_valid_extension(extension)) {
+        VWarn(VString("ImageData::keep_original_file_apart -- no file, or its extension \"") + extension +
+              "\" is not 1 to 8 letters and digits\n");
+        return false;
+    }
+    const ZData bytes = inq_original_image_data();
+    if (bytes.inq_nbytes() <= 0) {
+        VWarn(VString("ImageData::keep_original_file_apart -- nothing could be read from ") + original_file_name +
+              "\n");
+        return false;
+    }
+    // The new file goes when its last holder does, or now, when it cannot
+    // be written whole.
+    std::shared_ptr<ZTmpPath> file;
+    bool written = false;
+    try {
+        file.reset(new ZTmpPath(ZUString("KYB-"), extension.to_z_u_string()));
+        file->set_delete_on_destroy(true);
+        ZWFile out;
+        written = out.create_open(file->inq_location()) && out.put(bytes) && out.close(true);
+    } catch (const ZException& e) {
+        VWarn(VString("ImageData::keep_original_file_apart -- the copy of ") + original_file_name +
+              " could not be written: " + VString(e.get_description()) + "\n");
+        return false;
+    }
+    if (!written) {
+        VWarn(VString("ImageData::keep_original_file_apart -- the copy of ") + original_file_name +
+              " could not be written\n");
+        return false;
+    }
+    original_data_file = file;
     original_file_name = location_text(file->inq_location());
     return true;
 }

@@ -83,6 +83,14 @@ public:
     bool set_original_image_data(const ZData& bytes, const HLXVisionLib::VString& extension, int* status);
     // Whether an extension may be stored with the original file's bytes.
     static bool inq_is_valid_extension(const HLXVisionLib::VString& extension);
+    // Before the file the original was read from is replaced (an export
+    // over the photograph): its bytes go to a new temporary file ("KYB-"
+    // name, the same extension) that the file name then names, so that a
+    // later project save stores the photograph as it was read. The pictures
+    // are not touched. Nothing to do (true) when the original's file is a
+    // temporary file of its own already. False, with a warning and nothing
+    // changed, when the file cannot be read or the copy cannot be written.
+    bool keep_original_file_apart();
     // The bytes of the file named by the file name; empty when there is no
     // name or no readable file.
     ZData inq_original_image_data() const;

@@ -17,6 +17,7 @@
 #include "ZLibrary/Image/ZPngImageWriter.h"
 #include "ZLibrary/Image/ZTiffImageWriter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -24,6 +25,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+
+#include <sys/stat.h>
 
 using BodySculpting::ImageData;
 using BodySculpting::ImageManipulator;
@@ -54,6 +57,25 @@ bool KYBodyImageExporter::export_image(const QString& file, const ImageData* ima
     }
     return write_image(local, rendered.get(), image_data ? image_data->inq_original_meta_data() : nullptr,
                        jpeg_quality, tiff_lzw);
+}
+
+bool KYBodyImageExporter::keep_original_if_replaced(const QString& file, ImageData* image_data)
+{
+    const QString local = QUrl(file).toLocalFile();
+    if (!image_data || local.isEmpty() || image_data->inq_original_file_name().inq_is_empty())
+        return true;
+    // The same file by any name: device and inode.
+    struct stat target;
+    struct stat original;
+    if (::stat(QFile::encodeName(local).constData(), &target) != 0 ||
+        ::stat(QFile::encodeName(image_data->inq_original_file_name().to_q_string()).constData(), &original) != 0 ||
+        target.st_dev != original.st_dev || target.st_ino != original.st_ino)
+        return true;
+    if (image_data->keep_original_file_apart())
+        return true;
+    report_failure(local, tr("The photograph being edited could not be copied aside before it is replaced; "
+                             "export to another name."));
+    return false;
 }
 
 bool KYBodyImageExporter::write_image(const QString& path, const ZGeneralPixelMap* map,

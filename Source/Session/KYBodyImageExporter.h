@@ -51,6 +51,14 @@ public:
     static bool export_image(const QString& file, const BodySculpting::ImageData* image_data,
                              BodySculpting::ImageManipulator* manipulator, double jpeg_quality, bool tiff_lzw);
 
+    // Before an export to file: when file names the file image_data's
+    // original was read from (by that name or another, a link), the
+    // original's bytes are kept apart (ImageData::keep_original_file_apart),
+    // so that the export does not become the original of later project
+    // saves. False, after the error box, when they cannot be; the export
+    // must not go on then.
+    static bool keep_original_if_replaced(const QString& file, BodySculpting::ImageData* image_data);
+
     // The write itself: map to the local path with source's metadata (may be
     // null). Failures show the error box and give false.
     static bool write_image(const QString& path, const ZGeneralPixelMap* map, const ZImageMetaData* source,

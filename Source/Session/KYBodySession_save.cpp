@@ -336,6 +336,11 @@ bool KYBodySession::export_image_as(QString path, double jpeg_quality, bool tiff
         return false;
     if (main && main->inq_session_info())
         main->inq_session_info()->maybe_write_info(main, true);
+    // An export over the photograph itself (plug-in mode writes its result
+    // back to the file it was given) would otherwise become the original
+    // that every later project save stores.
+    if (!KYBodyImageExporter::keep_original_if_replaced(path, project->inq_image_data()))
+        return false;
     return KYBodyImageExporter::export_image(path, project->inq_image_data(), inq_image_manipulator(), jpeg_quality,
                                              tiff_lzw_compressed);
 }
