@@ -24,7 +24,10 @@ class KYBodySessionWrite
 public:
     explicit KYBodySessionWrite(KYBodySession* session);
 
-    // Throws ZException (or a subclass) when the file cannot be written.
+    // Throws ZException (or a subclass) when the file cannot be written,
+    // and, with the image included, ZFileException (missing_file or
+    // open_read_failed, naming the photograph) when the photograph's file
+    // cannot be read any more; the target is not touched then.
     void write(const ZFileLocation& target, bool include_image);
 
     // The whole stream of the session in memory.
@@ -41,6 +44,7 @@ public:
         ZData written;
         std::vector<KYBodySessionStreamWrite::Deferred> deferred;
     };
+    // Throws as write does for a photograph that cannot be read.
     static std::shared_ptr<Prepared> prepare(KYBodySession* session, bool include_image);
     static void write_prepared(const ZFileLocation& target, const Prepared& prepared);
 

@@ -2,8 +2,9 @@
 // message names the file, then the core library's own text (a
 // ZFileException's), and nothing is left behind in the folder. The places
 // a user cannot write: a "folder" that is a file, a folder that is not
-// there, and a read-only folder (which the superuser can still write, so
-// that row is left out when the tests run as root).
+// there, a folder standing at the project's name, and a read-only folder
+// (which the superuser can still write, so that row is left out when the
+// tests run as root).
 #include "Source/Session/KYBodySession.h"
 
 #include "Source/Application/KYBodySignals.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -43,6 +46,8 @@ TEST(KYBodySessionFailedWrite, SaveIntoAPlaceThatCannotBeWrittenNamesTheFileAndT
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.write("not a folder");
     }
+    // A folder stands where the project file would go.
+    ASSERT_TRUE(QDir(s.dir.path()).mkpath("holder/y.kyw"));
     ASSERT_TRUE(QDir(s.dir.path()).mkdir("read-only"));
     ASSERT_TRUE(QFile::setPermissions(s.path("read-only"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const bool superuser = geteuid() == 0;
@@ -54,6 +59,7 @@ TEST(KYBodySessionFailedWrite, SaveIntoAPlaceThatCannotBeWrittenNamesTheFileAndT
         int error;
     } rows[] = {{"a folder that is a file", "blocker", false, ENOTDIR},
                 {"a folder that is not there", "missing", false, ENOENT},
+                {"a project name that is a folder", "holder", false, EISDIR},
                 {"a read-only folder", "read-only", true, EACCES}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -110,4 +116,55 @@ TEST(KYBodySessionFailedWrite, OpenOfAMissingProjectNamesTheFileAndTheCause)
         EXPECT_TRUE(cause.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << text.toStdString();
         EXPECT_TRUE(cause.contains(name)) << text.toStdString();
     }
+}
+
+// The photograph a document was opened from is gone when the project is
+// saved with its picture (moved or deleted meanwhile, its disk unplugged):
+// a project file would hold no picture and could not be opened again. The
+// save and the autosave fail and name the photograph, and the old files
+// stay as they were; a save without the picture still goes, and with the
+// photograph back the save goes through.
+TEST(KYBodySessionFailedWrite, SaveWithThePhotographGoneKeepsTheOldProject)
+{
+    SessionFixture s;
+    ScratchHome home;
+    s.make_document(write_picture(s.dir, "gone.png", 400, 320, false));
+    ASSERT_TRUE(s.session()->save_project(s.url("gone.kyw")));
+    const std::vector<unsigned char> old_project = file_bytes(s.path("gone.kyw"));
+    const std::vector<unsigned char> photograph = file_bytes(s.path("gone.png"));
+    ASSERT_FALSE(old_project.empty());
+    ASSERT_TRUE(QFile::rename(s.path("gone.png"), s.path("moved.png")));
+
+    auto dialogs = modetest::spy(s.main()->inq_signals(), &KYBodySignals::showMessageDialog);
+    s.session()->set_modified(true);
+    EXPECT_FALSE(s.session()->save_project(s.url("gone.kyw")));
+    ASSERT_EQ(dialogs->count(), 1);
+    const QString text = std::get<1>(dialogs->calls.back());
+    const QString head = "Failed to write project file to " + s.path("gone.kyw") + "\n";
+    EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+    EXPECT_TRUE(text.contains(s.path("gone.png"))) << text.toStdString();
+    EXPECT_TRUE(file_bytes(s.path("gone.kyw")) == old_project);
+    EXPECT_TRUE(s.session()->inq_modified());
+
+    const QString autosave = s.session()->inq_autosave_path(true);
+    ASSERT_FALSE(autosave.isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(autosave));
+    s.session()->autosave_project_if_necessary();
+    s.session()->wait_for_autosave();
+    ASSERT_EQ(dialogs->count(), 2);
+    EXPECT_EQ(std::get<1>(dialogs->calls.back()), "Failed to write project file to " + autosave + "\n");
+    EXPECT_FALSE(QFileInfo::exists(autosave));
+    EXPECT_EQ(listing(s.dir.path()), (QStringList{"gone.kyw", "moved.png"}));
+
+    // Without the picture nothing is missing.
+    EXPECT_TRUE(s.session()->save_project(s.url("bare.kyw"), false));
+    EXPECT_TRUE(QFileInfo::exists(s.path("bare.kyw")));
+    // The photograph back in its place: the save holds it.
+    ASSERT_TRUE(QFile::rename(s.path("moved.png"), s.path("gone.png")));
+    EXPECT_TRUE(s.session()->save_project(s.url("gone.kyw")));
+    EXPECT_EQ(dialogs->count(), 2);
+    const std::vector<unsigned char> saved = file_bytes(s.path("gone.kyw"));
+    const std::vector<unsigned char> image_object = payload_of(saved, 0x1100);
+    ASSERT_GT(image_object.size(), photograph.size());
+    EXPECT_TRUE(std::equal(photograph.begin(), photograph.end(), image_object.end() - photograph.size()));
 }
