@@ -2,7 +2,8 @@
 // they were not made for: 1 x 1, 2 x 2, 3 x 1000, 1000 x 3, 20000 x 40 and
 // 40000 x 300 pictures (wider than OpenCV's warps take, doubled or not), grey (one layer), all black, all white, one flat colour, pure
 // noise, and a face filling the whole frame (astronaut.png cut to the
-// face marked by eye in data/face_marks.json). The detector runs as the
+// face marked by eye in tests/HLXFaceLib/data/face_marks.json); the astronaut as grey and
+// 16-bit pixel maps, as the face editor hands its photograph over. The detector runs as the
 // face markup runs it (the click search on the vision image doubled, then
 // the thorough search), the finder as the face editor does (every face,
 // then the landmarks of a detection given by the user's rectangle).
@@ -20,6 +21,7 @@
 #include "HLXFaceLib/FaceFinder/VFaceFinderBase.h"
 #include "HLXFaceLib/FaceFinder/VFaceFinderSessionBase.h"
 #include "HLXVisionLib/Image/VImage.h"
+#include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "tests/HLXFaceLib/Detection/FaceDetectorTestSupport.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 #include "tests/TestSupport.h"
@@ -28,9 +30,11 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +237,55 @@ TEST_F(UnusualFacePictures, FaceFillingTheFrame)
         const double e = std::hypot(got.x - want.x, (h - got.y) - want.y) / iod;
         EXPECT_LT(e, 0.25) << "mark " << k << " at " << got.x << ", " << h - got.y << ", marked at " << want.x << ", "
                            << want.y;
+    }
+}
+
+// The face editor hands the finder its photograph as a pixel map of the
+// file's format: the astronaut as an 8-bit and a 16-bit grey map and a
+// 16-bit colour map gives one face, whose bounds hold the nose tip marked
+// by eye.
+TEST_F(UnusualFacePictures, FinderOnGreyAndSixteenBitMaps)
+{
+    const facemarks::MarkedFace marks = facemarks::marked_face("astronaut.png");
+    ASSERT_EQ(marks.file, "astronaut.png");
+    const std::string path = facemarks::picture_path(marks.file, marks.package);
+    KYTEST_REQUIRE(!path.empty() && QFile::exists(QString::fromStdString(path)), "astronaut.png is not installed");
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    const int w = bgr.cols, h = bgr.rows;
+    for (const zpixelformat_t format : {zpf_y8, zpf_y16, zpf_bgra16}) {
+        SCOPED_TRACE(testing::Message() << "format " << int(format));
+        ZGeneralPixelMap map(w, h, format);
+        for (int r = 0; r < h; ++r) {
+            unsigned char* row = map.inq_row(h - 1 - r);
+            for (int x = 0; x < w; ++x) {
+                const cv::Vec3b p = bgr.at<cv::Vec3b>(r, x);
+                const unsigned g = grey.at<unsigned char>(r, x);
+                if (format == zpf_y8) {
+                    row[x] = static_cast<unsigned char>(g);
+                } else if (format == zpf_y16) {
+                    reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(257 * g);
+                } else {
+                    std::uint16_t* q = reinterpret_cast<std::uint16_t*>(row) + 4 * x;
+                    q[0] = static_cast<std::uint16_t>(257 * p[0]);
+                    q[1] = static_cast<std::uint16_t>(257 * p[1]);
+                    q[2] = static_cast<std::uint16_t>(257 * p[2]);
+                    q[3] = 65535;
+                }
+            }
+        }
+        auto session = engine()->new_session(std::make_shared<const VImage>(map));
+        ASSERT_TRUE(session);
+        FaceFinderResults all;
+        session->find_faces(&all);
+        ASSERT_EQ(all.inq_n_faces(), 1);
+        expect_sound_faces(all, w, h, "astronaut");
+        const ZIntRect b = all.inq_face(0)->inq_bounds();
+        const VPoint2D nose = marks.points[facemarks::nose_tip];
+        EXPECT_TRUE(nose.x >= std::min(b.x0, b.x1) && nose.x <= std::max(b.x0, b.x1) &&
+                    h - nose.y >= std::min(b.y0, b.y1) && h - nose.y <= std::max(b.y0, b.y1));
     }
 }
 
