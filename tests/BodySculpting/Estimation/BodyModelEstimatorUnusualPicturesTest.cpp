@@ -48,6 +48,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -342,10 +344,9 @@ TEST_F(UnusualPictures, FilesTheReadersRefuseAreNamedUnreadable)
     KYTEST_REQUIRE(made.code == 0, "Pillow could not write the files: " << made.err);
     const QString tiffcp = visiontest::find_tool("tiffcp");
     KYTEST_REQUIRE(!tiffcp.isEmpty(), "no tiffcp (libtiff-tools) for the tiled TIFF");
-    ASSERT_EQ(visiontest::run_process(tiffcp, {"-t", "-w", "64", "-l", "64", QString::fromStdString(folder + "/plain.tif"),
-                                              QString::fromStdString(folder + "/tiled.tif")})
-                  .code,
-              0);
+    const QStringList tiling{"-t", "-w", "64", "-l", "64", QString::fromStdString(folder + "/plain.tif"),
+                             QString::fromStdString(folder + "/tiled.tif")};
+    ASSERT_EQ(visiontest::run_process(tiffcp, tiling).code, 0);
     for (const char* name : {"bilevel.png", "bilevel.tif", "grey_alpha.tif", "tiled.tif"}) {
         const Outcome o = run_chain(folder + "/" + name, default_face(640, 480));
         EXPECT_FALSE(o.opened) << name;
@@ -465,7 +466,8 @@ TEST_F(UnusualPictures, GreySixteenBitAndAlphaFiles)
         const char* name;
         cv::Mat picture;
     } cases[] = {
-        {"grey.png", grey}, {"grey16.png", grey16}, {"colour16.tif", colour16}, {"alpha.png", alpha}, {"grey.tif", grey}};
+        {"grey.png", grey},   {"grey16.png", grey16}, {"colour16.tif", colour16},
+        {"alpha.png", alpha}, {"grey.tif", grey}};
     const VPoint2D marked_forehead = posepictures::point_of(joints.value("forehead"));
     const VPoint2D marked_chin = posepictures::point_of(joints.value("chin"));
     const double height = person.value("height").toDouble();
@@ -644,7 +646,8 @@ TEST_F(UnusualPictures, TwoOverlappingPersons)
     const std::string path = write("overlap.png", both);
     for (int i = 0; i < 2; ++i) {
         const auto map = [=](const VPoint2D& p) { return VPoint2D(p.x - (i == 1 ? shift : 0.0), p.y, true); };
-        const VRect face = face_between(map(men[size_t(i)].joints.at("forehead")), map(men[size_t(i)].joints.at("chin")));
+        const VRect face =
+            face_between(map(men[size_t(i)].joints.at("forehead")), map(men[size_t(i)].joints.at("chin")));
         const Outcome o = run_chain(path, face);
         const std::string what = "overlap, person " + std::to_string(i);
         expect_near_the_picture(o, what);

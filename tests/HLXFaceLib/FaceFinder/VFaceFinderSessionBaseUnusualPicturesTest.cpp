@@ -1,12 +1,14 @@
 // The face detector and the face finder on pictures a user could open that
 // they were not made for: 1 x 1, 2 x 2, 3 x 1000, 1000 x 3, 20000 x 40 and
-// 40000 x 300 pictures (wider than OpenCV's warps take, doubled or not), grey (one layer), all black, all white, one flat colour, pure
-// noise, and a face filling the whole frame (astronaut.png cut to the
-// face marked by eye in tests/HLXFaceLib/data/face_marks.json); the astronaut as grey and
-// 16-bit pixel maps, as the face editor hands its photograph over. The detector runs as the
-// face markup runs it (the click search on the vision image doubled, then
-// the thorough search), the finder as the face editor does (every face,
-// then the landmarks of a detection given by the user's rectangle).
+// 40000 x 300 pictures (wider than OpenCV's warps take, doubled or not),
+// grey (one layer), all black, all white, one flat colour, pure noise, and
+// a face filling the whole frame (astronaut.png cut to the face marked by
+// eye in tests/HLXFaceLib/data/face_marks.json); the astronaut as grey and
+// 16-bit pixel maps, as the face editor hands its photograph over. The
+// detector runs as the face markup runs it (the click search on the vision
+// image doubled, then the thorough search), the finder as the face editor
+// does (every face, then the landmarks of a detection given by the user's
+// rectangle).
 //
 // Every search must return, and what it returns must be finite and lie on
 // the picture (a detection's centre inside it, grown by half the longer
