@@ -6,9 +6,11 @@
 #include "Beautifier/FaceProject/KYWriter.h"
 #include "ZLibrary/Core/ZWMemory.h"
 #include "tests/Beautifier/Presets/PresetsTestSupport.h"
+#include "tests/ZLibrary/Core/FileTestHelpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -425,4 +427,45 @@ TEST(KYPresetsManager, SavingIsRefusedWhenNoNameIsFree)
                 beautyculture_default);
     EXPECT_EQ(broken.save_new_preset(source, "E", KYPreset::section_eye), nullptr);
     EXPECT_TRUE(broken.get_presets_list(4).empty());
+}
+
+// The disk fills while presets are written (a file-size limit in a forked
+// child): a new preset is refused and leaves no file, a change of the
+// defaults keeps the old index, and nothing is left beside them.
+TEST(KYPresetsManager, WritesCutShortKeepTheOldFiles)
+{
+    Folders f;
+    KYPresetsManager m;
+    f.init(&m);
+    KYProject source;
+    source.inq_controls()->find_slider_with_id(1001)->set_value(30);
+    const auto saved = m.save_new_preset(source, "Smooth", KYPreset::section_global);
+    ASSERT_NE(saved, nullptr);
+    const std::string index = read_all(f.user() + "/index.txt");
+    const std::string preset = read_all(f.user() + "/global_Smooth.kyr");
+    ASSERT_GT(index.size(), 40u);
+    ASSERT_GT(preset.size(), 40u);
+    const QStringList before = QDir(f.user()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(before, (QStringList{"global_Smooth.kyr", "index.txt"}));
+
+    const int result = kyfiletest::run_with_file_size_limit(16, [&] {
+        presetstest::ZOutCapture out;
+        // Refused: its file cannot be written whole.
+        if (m.save_new_preset(source, "Second", KYPreset::section_global) != nullptr)
+            return 1;
+        // The index cannot be written whole: reported, the old one kept.
+        m.set_default_female(saved);
+        m.write_user_presets_index();
+        int preset_reports = 0;
+        int index_reports = 0;
+        for (const std::string& line : out.lines()) {
+            preset_reports += line.rfind("Error writing preset file: ", 0) == 0;
+            index_reports += line.rfind("Error writing presets file: ", 0) == 0;
+        }
+        return preset_reports == 1 && index_reports == 1 ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_all(f.user() + "/index.txt"), index);
+    EXPECT_EQ(read_all(f.user() + "/global_Smooth.kyr"), preset);
+    EXPECT_EQ(QDir(f.user()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
 }
