@@ -17,9 +17,15 @@ Item {
     readonly property real corner_width: cornerColumn.width
     signal movedToCorner()
 
-    readonly property real slider_width: dpi.scaled_property("HOME_SCREEN_SLIDER_WIDTH")
-    // Sized once, so they keep their size while the slider moves.
-    readonly property real fixed_text_size: Math.max(1, dpi.scaled_property("HOME_SCREEN_TITLE_TEXT_SIZE"))
+    // The slider and the box's own texts are sized once, from the scale at
+    // creation, so they stay put under the pointer while the slider moves
+    // the scale; the two sample lines follow the scale.
+    property real slider_width: 1
+    property real fixed_text_size: 1
+    Component.onCompleted: {
+        slider_width = dpi.scaled_property("HOME_SCREEN_SLIDER_WIDTH")
+        fixed_text_size = Math.max(1, dpi.scaled_property("HOME_SCREEN_TITLE_TEXT_SIZE"))
+    }
 
     // 0 centred over the page, 1 in the corner.
     property real placement: first_run ? 0 : 1
@@ -60,6 +66,7 @@ Item {
         y: box.in_corner ? 0 : Math.round((box.height - height) / 2)
         spacing: dpi.scaled_property("HOME_SCREEN_SECTION_GAP")
         Text {
+            objectName: "home_page_scaling_title"
             visible: !box.in_corner
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
@@ -105,19 +112,21 @@ Item {
             color: properties.get("HOME_SCREEN_TEXT_COLOR")
         }
         Text {
+            objectName: "home_page_scaling_sample_large"
             visible: !box.in_corner
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("This text should be easy to read")
             font.family: "Verdana"
-            font.pixelSize: box.fixed_text_size
+            font.pixelSize: Math.max(1, dpi.scaled_property("SECTION_HEADER_FONT_HEIGHT"))
             color: properties.get("FACE_SECTION_IDENTIFIER_COLOR")
         }
         Text {
+            objectName: "home_page_scaling_sample_small"
             visible: !box.in_corner
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("This text should be very small, but legible")
             font.family: "Verdana"
-            font.pixelSize: Math.max(1, dpi.scaled_property("HOME_SCREEN_TEXT_SIZE"))
+            font.pixelSize: Math.max(1, dpi.scaled_property("SLIDER_TEXT_HEIGHT"))
             color: properties.get("SKIN_SECTION_IDENTIFIER_COLOR")
         }
         Text {

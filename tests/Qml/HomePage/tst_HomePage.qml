@@ -173,6 +173,33 @@ TestCase {
         cleanup_page(p)
     }
 
+    // While the first run's slider changes the scale, the slider and the
+    // box's instructions keep the size they were made with; the two sample
+    // lines take the new scale.
+    function test_first_run_box_keeps_its_own_size_while_the_scale_changes() {
+        var p = make_page(0, unwatched_groups())
+        var box = p.page.scaling_box
+        var title = findChild(box, "home_page_scaling_title")
+        var done = findChild(box, "home_page_scaling_done")
+        var large = findChild(box, "home_page_scaling_sample_large")
+        var small = findChild(box, "home_page_scaling_sample_small")
+        var before = { title: title.font.pixelSize, done: done.font.pixelSize, slider: box.slider.width,
+                       large: large.font.pixelSize, small: small.font.pixelSize }
+        compare(before.title, Math.ceil(6.29 * 3.0))
+        compare(before.slider, Math.ceil(40.0 * 3.0))
+        compare(before.large, Math.ceil(6.29 * 3.0))
+        compare(before.small, Math.ceil(4.18 * 3.0))
+        dpi.qmlScaling = 1.25
+        fuzzyCompare(dpi.scaling, 3.75, 1e-9)
+        compare(title.font.pixelSize, before.title)
+        compare(done.font.pixelSize, before.done)
+        compare(box.slider.width, before.slider)
+        compare(large.font.pixelSize, Math.ceil(6.29 * 3.75))
+        compare(small.font.pixelSize, Math.ceil(4.18 * 3.75))
+        dpi.qmlScaling = 1.0
+        cleanup_page(p)
+    }
+
     function test_later_runs_start_in_the_corner() {
         var p = make_page(1, unwatched_groups())
         verify(p.page.scaling_box.in_corner)
