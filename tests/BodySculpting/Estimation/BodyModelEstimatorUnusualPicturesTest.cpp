@@ -360,6 +360,64 @@ TEST_F(UnusualPictures, FilesTheReadersRefuseAreNamedUnreadable)
     }
 }
 
+// Files cut short (a download that stopped half-way), empty, misnamed or
+// not pictures at all. A JPEG, PNG or TIFF cut in half, an empty file and a
+// text file named .jpg are refused as unreadable or unsupported (a
+// truncated file is an error, never a picture half filled with grey); a
+// JPEG named .png opens by its signature.
+TEST_F(UnusualPictures, TruncatedEmptyAndMisnamedFiles)
+{
+    cv::RNG rng(9);
+    cv::Mat picture(480, 640, CV_8UC3);
+    rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(picture, picture, cv::Size(9, 9), 3.0);
+    auto bytes_of = [&](const char* ext) {
+        std::vector<uchar> b;
+        EXPECT_TRUE(cv::imencode(ext, picture, b)) << ext;
+        return b;
+    };
+    auto put = [&](const std::string& name, const std::vector<uchar>& b, size_t n) {
+        const std::string path = dir.file(name);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_TRUE(f) << path;
+        if (f) {
+            if (n > 0)
+                std::fwrite(b.data(), 1, std::min(n, b.size()), f);
+            std::fclose(f);
+        }
+        return path;
+    };
+    const std::vector<uchar> jpg = bytes_of(".jpg"), png = bytes_of(".png"), tif = bytes_of(".tif");
+    const std::string text = "this is not a photograph\n";
+    const std::vector<uchar> words(text.begin(), text.end());
+    const struct
+    {
+        const char* name;
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {"half a JPEG", put("half.jpg", jpg, jpg.size() / 2), false},
+        {"a JPEG named .png", put("jpeg.png", jpg, jpg.size()), true},
+        {"half a PNG", put("half.png", png, png.size() / 2), false},
+        {"half a TIFF", put("half.tif", tif, tif.size() / 2), false},
+        {"an empty .jpg", put("empty.jpg", jpg, 0), false},
+        {"a text file named .jpg", put("text.jpg", words, words.size()), false},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run_chain(c.path, default_face(640, 480));
+        if (c.opens) {
+            EXPECT_TRUE(o.opened) << c.name << ": status " << o.status;
+            EXPECT_EQ(o.width, 640) << c.name;
+            EXPECT_EQ(o.height, 480) << c.name;
+        } else {
+            EXPECT_FALSE(o.opened) << c.name;
+            EXPECT_TRUE(o.status == unsigned(ImageLoader::status_read_failed) ||
+                        o.status == unsigned(ImageLoader::status_unsupported))
+                << c.name << ": status " << o.status;
+        }
+    }
+}
+
 // A face rectangle of no size, one not finite and one far off the picture
 // are refused with a reason, never fitted.
 TEST_F(UnusualPictures, FaceRectanglesThatCannotBeFitted)
