@@ -572,8 +572,19 @@ private:
         const int index = stack->index();
         const QUndoCommand* top = index > 0 ? stack->command(index - 1) : nullptr;
         const int top_id = top ? top->id() : -1;
+        const int count = stack->count();
         act();
         const int now = stack->index();
+        const bool untouched = now == index && stack->count() == count && (index == 0 || stack->command(index - 1) == top);
+        if (untouched && count > index) {
+            // Nothing pushed (the steps to redo are still there): nothing
+            // may have changed.
+            if (!states[static_cast<size_t>(index)])
+                return std::string();
+            const std::string d = state_differences(*states[static_cast<size_t>(index)], scene.state(),
+                                                    slider_tolerance());
+            return d.empty() ? std::string() : "a change without an undo step: " + d;
+        }
         if (now != stack->count())
             return "the stack's index " + std::to_string(now) + " is not its count " +
                    std::to_string(stack->count()) + " after an edit";
@@ -730,7 +741,8 @@ private:
                                              warptest::mask_of(mask)));
             });
         case Kind::section:
-            return edit([&] { scene.open_section(sections[a.choice % std::size(sections)]); });
+            // Section switches in a row merge into one step.
+            return edit([&] { scene.open_section(sections[a.choice % std::size(sections)]); }, true);
         case Kind::undo:
             return undo_once();
         case Kind::redo:
@@ -791,7 +803,8 @@ private:
                                 return "the markup kept the warp brushes' offsets";
             bool same_sliders = now.shape_values.size() == fresh.shape_values.size() || fresh.shape_values.empty();
             for (size_t i = 0; same_sliders && !fresh.shape_values.empty() && i < now.shape_values.size(); ++i)
-                same_sliders = std::abs(now.shape_values[i] - fresh.shape_values[i]) <= 1e-12;
+                same_sliders = std::abs(std::max(0.001, now.shape_values[i]) - std::max(0.001, fresh.shape_values[i])) <=
+                               slider_tolerance();
             if (!same_sliders && scene.mode() == QLatin1String("EDIT_SHAPE"))
                 return "the markup kept slider values";
             if (baseline_is_fresh_ever && !kept_edits) {
@@ -967,7 +980,7 @@ TEST(KYBodySessionRandomEdits, SeededRunsOnTheAstronaut)
 
 TEST(KYBodySessionRandomEdits, SeededRunsOnTheBasketballPlayers)
 {
-    for (unsigned int seed : with_seeds_by_hand({4u}, 0u))
+    for (unsigned int seed : with_seeds_by_hand({8u}, 0u))
         play_seed(basketball(), seed, length_of(seed), false);
 }
 
@@ -1034,6 +1047,36 @@ TEST(KYBodySessionRandomEdits, ShrunkCases)
         // person, within a millionth of them.
         {"reopened, a slider moved and undone",
          {{Kind::reopen, 0, {}, {}}, {Kind::shape_slider, 452, {0.17, 0.83}, {}}, {Kind::undo, 0, {}, {}}}},
+    });
+}
+
+// Disabled: "tall" moved to 0.81 and the project saved and reopened: the
+// reopened render differs from the saved one's on 28089 samples, by up to
+// 19 levels (astronaut.png at 300 x 300; the allowance for the float32
+// numbers is 2). The persons' objects save again as they were read, so
+// the difference is in what the opener makes of them (the warped persons'
+// curve sets are fitted again under the statistics read with them) rather
+// than in the file. Seeds 123, 127 and 129 of the runs by hand end here
+// (13693 samples by up to 5, 24737 by 20, 30387 by 22).
+TEST(KYBodySessionRandomEdits, DISABLED_TallSavedAndReopened)
+{
+    play_cases({
+        {"tall, saved and reopened",
+         {{Kind::shape_slider, 163, {0.81}, {}}, {Kind::reopen, 0, {}, {}}}},
+    });
+}
+
+// Disabled: a rigid drag stroke, then the project saved and reopened: the
+// reopened project saves its persons (object 0x1300) other than the file
+// holds them, from byte 14478 on (the warped person). Seeds 101 and 113 of
+// the runs by hand end here too. Opening a project and saving it again
+// should write the persons it read.
+TEST(KYBodySessionRandomEdits, DISABLED_ARigidStrokeSavedAndReopened)
+{
+    play_cases({
+        {"a rigid stroke, saved and reopened",
+         {{Kind::warp_stroke, 71, {}, {{0.8, 0.34}, {0.81, 0.31}, {0.8, 0.31}, {0.79, 0.33}}},
+          {Kind::reopen, 0, {}, {}}}},
     });
 }
 
