@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../Controls"
 import "../../JavaScript/FileUtils.js" as FileUtils
 import "../../JavaScript/ImageUtils.js" as ImageUtils
 
@@ -15,7 +16,18 @@ Item {
     signal removeRequested()
 
     readonly property real picture_size: dpi.scaled_property("HOME_SCREEN_ITEM_WIDTH")
-    readonly property bool hovered: area.containsMouse || removeMouse.containsMouse
+    readonly property bool hovered: area.containsMouse || removeMouse.containsMouse || nameTip.containsMouse
+    // The file's local path, shown as the name's tooltip.
+    readonly property string local_path: {
+        var url = "" + full_path
+        if (url.indexOf("file://") !== 0)
+            return url
+        try {
+            return decodeURIComponent(url.slice(7))
+        } catch (e) {
+            return url.slice(7)
+        }
+    }
     width: picture_size
     height: picture.height + nameText.height
 
@@ -52,6 +64,17 @@ Item {
         hoverEnabled: true
         onReleased: if (containsMouse) recent.open()
         onDoubleClicked: recent.open()
+    }
+    // Over the name, above the opening area; presses go on to it.
+    ToolTipArea {
+        id: nameTip
+        objectName: "recent_name_tooltip"
+        x: nameText.x
+        y: nameText.y
+        width: nameText.width
+        height: nameText.height
+        anchors.fill: undefined
+        text: recent.local_path
     }
     Image {
         id: removeButton

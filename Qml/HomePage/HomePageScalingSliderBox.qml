@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
+import "../Controls"
 
 // The interface scale. On the first run the box covers the page with its
 // explanations until "done" moves it into the logo row's corner (then
@@ -110,6 +111,10 @@ Item {
             font.family: "Verdana"
             font.pixelSize: Math.max(1, dpi.scaled_property("HOME_SCREEN_TEXT_SIZE"))
             color: properties.get("HOME_SCREEN_TEXT_COLOR")
+            ToolTipArea {
+                objectName: "home_page_scaling_tooltip"
+                text: "<center>" + qsTr("move slider to change<br/>interface size") + "</center>"
+            }
         }
         Text {
             objectName: "home_page_scaling_sample_large"

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../Controls"
 
 // A section of the home page: a title bar (its title inset, a narrow bar of
 // the text colour at its left edge running down the body) over a body.
@@ -47,6 +48,11 @@ Item {
                 if (section.collapsible)
                     section.toggled()
             }
+        }
+        // Over the press area; presses go on to it.
+        ToolTipArea {
+            objectName: "section_title_tooltip"
+            text: section.tooltip === "" ? "" : "<center>" + section.tooltip + "</center>"
         }
     }
 

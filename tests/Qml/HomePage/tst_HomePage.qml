@@ -129,6 +129,42 @@ TestCase {
         recent.destroy()
     }
 
+    // Resting on a recent project's name shows its local path; the name
+    // still opens the file, and the tile still shows it is under the pointer.
+    // The section titles and the scale label have their tooltips too.
+    function test_tooltips_of_the_recent_files_and_the_section_titles() {
+        var recent = recentComponent.createObject(test)
+        recent.append({ name: "beach.kyw", full_path: "file:///home/ann/my%20shots/beach.kyw", icon_file: "rf_0.png" })
+        var p = make_page(5, unwatched_groups(), recent)
+        tryVerify(function() { return p.page.recent_files_section.visible })
+        var section = p.page.recent_files_section
+        var tip = findChild(section, "recent_name_tooltip")
+        verify(tip !== null)
+        compare(tip.text, "/home/ann/my shots/beach.kyw")
+        var name = findChild(section, "recent_name")
+        var picture = findChild(section, "recent_picture")
+        mouseMove(name, name.width / 2, name.height / 2)
+        mouseMove(name, name.width / 2 + 1, name.height / 2)
+        tryVerify(function() { return tip.tooltip_pending || tip.containsMouse })
+        verify(tip.containsMouse)
+        compare(picture.opacity, 0.3)
+        mouseClick(name, name.width / 2, name.height / 2)
+        compare(p.dialogs.calls, ["open file file:///home/ann/my%20shots/beach.kyw"])
+
+        var titleTip = findChild(section.title_bar, "section_title_tooltip")
+        compare(titleTip.text, "<center>click on the icon<br/>to load a recent file</center>")
+        compare(findChild(p.page.load_new.title_bar, "section_title_tooltip").text,
+                "<center>click on the icons to open an<br/>image or an existing project</center>")
+        // A press on the title still toggles the section.
+        mousePress(section.title_bar, 5, 5)
+        mouseRelease(section.title_bar, 5, 5)
+        compare(p.store.showHomePageRecentFiles, false)
+        compare(findChild(p.page.scaling_box, "home_page_scaling_tooltip").text,
+                "<center>move slider to change<br/>interface size</center>")
+        cleanup_page(p)
+        recent.destroy()
+    }
+
     function test_open_image_asks_about_tutorials_once() {
         var p = make_page(5, unwatched_groups())
         var tile = findChild(p.page.load_new, "tile_open_image")
