@@ -3,12 +3,13 @@
 // ZFileException's), and nothing is left behind in the folder. The places
 // a user cannot write: a "folder" that is a file, a folder that is not
 // there, a folder standing at the project's name, and a read-only folder
-// (which the superuser can still write, so that row is left out when the
-// tests run as root).
+// (which the superuser can still write: run as root, that save is made with
+// an unprivileged user's file access).
 #include "Source/Session/KYBodySession.h"
 
 #include "Source/Application/KYBodySignals.h"
 #include "tests/Source/Session/SessionTestSupport.h"
+#include "tests/ZLibrary/Core/FileTestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sessiontest;
@@ -63,18 +66,25 @@ TEST(KYBodySessionFailedWrite, SaveIntoAPlaceThatCannotBeWrittenNamesTheFileAndT
                 {"a read-only folder", "read-only", true, EACCES}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.needs_permissions && superuser) {
-            ::testing::Test::RecordProperty("read_only_folder", "left out: the superuser writes there");
-            continue;
-        }
         const QString folder = s.path(row.folder);
         const QStringList before = listing(s.dir.path());
         const QStringList inside_before = listing(folder);
+        // The superuser writes anywhere: the save then runs with the file
+        // access of an unprivileged user (this thread's), the folders open
+        // to it for reading only.
+        std::unique_ptr<kyfiletest::UnprivilegedFileAccess> unprivileged;
+        if (row.needs_permissions && superuser) {
+            ASSERT_EQ(::chmod(QFile::encodeName(s.dir.path()).constData(), 0755), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            unprivileged = std::make_unique<kyfiletest::UnprivilegedFileAccess>();
+            KYTEST_REQUIRE(unprivileged->active(folder.toStdString()), "file permissions are not enforced here");
+        }
         const QString target = folder + "/y.kyw";
         const QString name_before = s.session()->inq_filename();
         auto dialogs = modetest::spy(s.main()->inq_signals(), &KYBodySignals::showMessageDialog);
         s.session()->set_modified(true);
         EXPECT_FALSE(s.session()->save_project(QUrl::fromLocalFile(target).toString()));
+        unprivileged.reset();
         ASSERT_EQ(dialogs->count(), 1);
         EXPECT_EQ(std::get<0>(dialogs->calls.back()), "Error");
         const QString text = std::get<1>(dialogs->calls.back());
