@@ -17,6 +17,7 @@
 #include "ZLibrary/Image/ZJpgImageWriter.h"
 #include "ZLibrary/Image/ZTiffImageWriter.h"
 #include "tests/HLXVisionLib/ExternalTools.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -366,8 +367,8 @@ TEST_F(ImageExporterTest, IptcTakesTheFormOfTheTargetFormat)
 TEST_F(ImageExporterTest, ExportsOfMessiMatchTheRenderAndPassTheFormatTools)
 {
     const std::string messi = visiontest::opencv_sample("messi5.jpg");
-    if (messi.empty() || !have_tools({"djpeg", "cjpeg", "tiffinfo", "pngcheck"}))
-        GTEST_SKIP() << "messi5.jpg (opencv-doc) or a format tool is missing";
+    KYTEST_REQUIRE(!messi.empty() && have_tools({"djpeg", "cjpeg", "tiffinfo", "pngcheck"}),
+                   "messi5.jpg (opencv-doc) or a format tool is missing");
     ASSERT_TRUE(open(QString::fromStdString(messi)));
     int w = 0, h = 0, bits = 0;
     const QString raw = write_render_raw("render.raw", &w, &h, &bits);
@@ -416,8 +417,8 @@ TEST_F(ImageExporterTest, ExportsOfMessiMatchTheRenderAndPassTheFormatTools)
 TEST_F(ImageExporterTest, SixteenBitPhotographStaysSixteenBitInTiffAndPng)
 {
     const std::string messi = visiontest::opencv_sample("messi5.jpg");
-    if (messi.empty() || !have_tools({"tiffinfo", "pngcheck"}))
-        GTEST_SKIP() << "messi5.jpg (opencv-doc) or a format tool is missing";
+    KYTEST_REQUIRE(!messi.empty() && have_tools({"tiffinfo", "pngcheck"}),
+                   "messi5.jpg (opencv-doc) or a format tool is missing");
     // Every 16-bit sample differs from the 8-bit one scaled: the low byte
     // carries a ramp, so a write through 8 bits would show.
     const QString source = path("deep.tif");
@@ -460,8 +461,8 @@ TEST_F(ImageExporterTest, MetadataOfATurnedPhotographGoesAlongUpright)
 {
     const std::string messi = visiontest::opencv_sample("messi5.jpg");
     const QString profile = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
-    if (messi.empty() || !QFile::exists(profile) || !have_tools({"exiftool", "pngcheck"}))
-        GTEST_SKIP() << "messi5.jpg (opencv-doc), colord-data or exiftool is missing";
+    KYTEST_REQUIRE(!messi.empty() && QFile::exists(profile) && have_tools({"exiftool", "pngcheck"}),
+                   "messi5.jpg (opencv-doc), colord-data or exiftool is missing");
     const QString source = path("turned.jpg");
     ASSERT_TRUE(QFile::copy(QString::fromStdString(messi), source));
     int code = -1;

@@ -200,10 +200,10 @@ TEST_F(ZSafeFileWriterTest, AFolderWithoutWritePermissionChangesNothing)
     int err = 0;
     {
         kyfiletest::UnprivilegedFileAccess guard;
-        if (!guard.active(scratch.path())) {
+        const bool enforced = guard.active(scratch.path());
+        if (!enforced)
             ::chmod(scratch.path().c_str(), 0755);
-            GTEST_SKIP() << "permissions cannot be enforced here";
-        }
+        KYTEST_REQUIRE(enforced, "permissions cannot be enforced here");
         ZSafeFileWriter w(loc(target));
         err = error_of([&] { w.open(); });
         EXPECT_EQ(w.inq_error(), err);
@@ -384,8 +384,7 @@ TEST_F(ZSafeFileWriterTest, APipeIsWrittenDirectly)
 
 TEST_F(ZSafeFileWriterTest, ADeviceIsWrittenDirectlyAndItsErrorsReported)
 {
-    if (!exists_on_disk("/dev/full") || !exists_on_disk("/dev/null"))
-        GTEST_SKIP() << "no /dev/full or /dev/null";
+    KYTEST_REQUIRE(exists_on_disk("/dev/full") && exists_on_disk("/dev/null"), "no /dev/full or /dev/null");
     {
         ZSafeFileWriter w(loc("/dev/null"));
         w.open();

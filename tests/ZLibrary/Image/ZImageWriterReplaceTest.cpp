@@ -165,10 +165,10 @@ TEST_P(ImageWriterReplaceTest, AFolderWithoutWritePermissionChangesNothing)
     int code = 0;
     {
         kyfiletest::UnprivilegedFileAccess guard;
-        if (!guard.active(scratch.path())) {
+        const bool enforced = guard.active(scratch.path());
+        if (!enforced)
             ::chmod(scratch.path().c_str(), 0755);
-            GTEST_SKIP() << "permissions cannot be enforced here";
-        }
+        KYTEST_REQUIRE(enforced, "permissions cannot be enforced here");
         code = write_code(target(), picture);
     }
     ::chmod(scratch.path().c_str(), 0755);

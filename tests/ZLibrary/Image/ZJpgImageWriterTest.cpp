@@ -246,8 +246,7 @@ TEST_F(JpgWriterTest, LibraryFailuresThrowAndKeepTheOldFile)
 
 TEST_F(JpgWriterTest, WriteErrorsOnADeviceThrowButLeaveTheDevice)
 {
-    if (!exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    KYTEST_REQUIRE(exists("/dev/full"), "no /dev/full");
     std::vector<unsigned char> px = bgra_rows(256, 256);
     ZFileLocation full(QString("/dev/full"), false);
     std::string description;
