@@ -1080,6 +1080,23 @@ TEST(KYBodySessionRandomEdits, DISABLED_ARigidStrokeSavedAndReopened)
     });
 }
 
+// Disabled: a smooth-skin stroke, then a burn stroke, then undo: the render
+// differs from the one after the smoothing stroke on 1370 samples, by up
+// to 62 levels (seed 207 of the runs by hand: 1552 samples, by up to 81).
+// The burn's undo puts the brushed pixels back and smooths that rectangle
+// again at full size, while the smoothed layer there was the initial
+// half-size smoothing: where the smoothing stroke gave the skin weight,
+// the picture is not the one before the burn.
+TEST(KYBodySessionRandomEdits, DISABLED_ABurnUndoneOverASmoothingStroke)
+{
+    play_cases({
+        {"smooth skin, burn, undone",
+         {{Kind::skin_stroke, 460, {}, {{0.72, 0.84}, {0.69, 0.84}, {0.67, 0.81}, {0.66, 0.77}}},
+          {Kind::skin_stroke, 426, {}, {{0.38, 0.67}, {0.37, 0.68}, {0.35, 0.71}}},
+          {Kind::undo_redo_all, 0, {}, {}}}},
+    });
+}
+
 // Disabled: "tall" moved, a rigid drag stroke of the tools section, then
 // "curvy" dragged in the shape section; undoing the drag and the section
 // switch gives a render 185 samples of which are one level off the one
