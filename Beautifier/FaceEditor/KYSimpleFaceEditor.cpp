@@ -839,7 +839,11 @@ bool KYSimpleFaceEditor::load_project(const ZData& data)
         f.project.reset(projects[size_t(k)]);
         f.project->set_markup_shape(shapes[size_t(k)]);
         f.project->set_irides(irides[size_t(k)].data());
+        // The sliders shown follow: the reader hid those of an unprocessed
+        // face (the teeth), and only shown sliders are stored, so a face
+        // stored unprocessed would lose their values at the next store.
         f.project->set_is_processed(true);
+        f.project->update_sliders_shown();
     }
     culture = static_cast<beautyculture_t>(stored_culture);
     forget_engine_face();

@@ -366,6 +366,60 @@ TEST(KYSimpleFaceEditor, StoredStateRoundTrips)
     EXPECT_EQ(std::memcmp(again.inq_data(), block.inq_data(), static_cast<size_t>(block.inq_nbytes())), 0);
 }
 
+// A face stored without its processed mark (the new-face record's "PR" 0:
+// a face stored before it was processed) loads as processed, so its teeth
+// sliders, which an unprocessed face hides and a store leaves out, are
+// shown again: the smile (1801) it was stored with is stored again and
+// reads back. Each face carries a smile of its own; the store of the
+// loaded editor is read by the multi-face reader itself.
+TEST(KYSimpleFaceEditor, FaceStoredUnprocessedKeepsItsSmileAtTheNextStore)
+{
+    KYSimpleFaceEditor editor(beautyculture_default);
+    for (int k = 0; k < 2; ++k) {
+        Face f = make_face(10 + 90 * k, 10, k + 1);
+        f.slider_values[1801] = 37 + 5 * k;
+        ASSERT_TRUE(editor.add_face(f));
+    }
+    ZData block;
+    editor.store(&block);
+    // Every face's record "SK" 0, "PR" 1 becomes "PR" 0.
+    const std::string processed("SK\0\0PR\0\1", 8);
+    std::string bytes(reinterpret_cast<const char*>(block.inq_data()), static_cast<size_t>(block.inq_nbytes()));
+    int marks = 0;
+    for (size_t at = bytes.find(processed); at != std::string::npos; at = bytes.find(processed, at + 1)) {
+        bytes[at + 7] = 0;
+        ++marks;
+    }
+    ASSERT_EQ(marks, 2);
+    const ZData unprocessed(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    {
+        KYSuperProject doc;
+        ASSERT_EQ(KYSuperProjectReader::s_read_without_images(unprocessed, &doc), 0);
+        ASSERT_EQ(doc.inq_no_faces(), 2);
+        EXPECT_FALSE(doc.inq_face(0)->inq_is_processed());
+    }
+
+    KYSimpleFaceEditor loaded(beautyculture_default);
+    ASSERT_TRUE(loaded.load(unprocessed));
+    ASSERT_EQ(loaded.inq_no_faces(), 2);
+    ZData again;
+    loaded.store(&again);
+    KYSuperProject doc;
+    ASSERT_EQ(KYSuperProjectReader::s_read_without_images(again, &doc), 0);
+    ASSERT_EQ(doc.inq_no_faces(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const ZSliderNode* smile = doc.inq_face(k)->inq_controls()->find_slider_with_id(1801);
+        ASSERT_NE(smile, nullptr);
+        EXPECT_EQ(smile->inq_value(), 37 + 5 * k) << "face " << k;
+    }
+    KYSimpleFaceEditor reopened(beautyculture_default);
+    ASSERT_TRUE(reopened.load(again));
+    ZData third;
+    reopened.store(&third);
+    EXPECT_TRUE(third.inq_nbytes() == again.inq_nbytes() &&
+                std::memcmp(third.inq_data(), again.inq_data(), static_cast<size_t>(again.inq_nbytes())) == 0);
+}
+
 // The block cut after every third byte.
 std::vector<ZData> cuts(const ZData& block)
 {
