@@ -35,8 +35,13 @@ Menu {
             mainWindow.return_to_plugin_host()
             return
         }
-        if (session.inq_modified() && !mainWindow.markup_open && !mainWindow.in_tutorial) {
-            dialogs.maybe_save_before_close_dialog_open()
+        // As the toolbar's home button: changed markup cannot be saved, so
+        // closing it asks first instead of losing it without a word.
+        if (session.inq_modified() && !mainWindow.in_tutorial) {
+            if (mainWindow.markup_open)
+                dialogs.close_during_markup_dialog_open()
+            else
+                dialogs.maybe_save_before_close_dialog_open()
             return
         }
         session.close()

@@ -52,6 +52,7 @@ Item {
         function open_file_dialog_open() { mainWindow.calls.push("open dialog") }
         function open_file(f) { mainWindow.calls.push("open " + f) }
         function maybe_save_before_close_dialog_open() { mainWindow.calls.push("save before close?") }
+        function close_during_markup_dialog_open() { mainWindow.calls.push("close during markup?") }
         function show_message(title, text) { mainWindow.calls.push(title + ": " + text) }
         function save_as_file_dialog_open() { mainWindow.calls.push("save as") }
         function export_image_file_dialog_open() { mainWindow.calls.push("export") }
@@ -192,7 +193,9 @@ Item {
             return [
                 { tag: "unmodified", modified: false, markup: false, tutorial: false, plugin: false, calls: "close, home page" },
                 { tag: "modified", modified: true, markup: false, tutorial: false, plugin: false, calls: "save before close?" },
-                { tag: "modified in markup", modified: true, markup: true, tutorial: false, plugin: false, calls: "close, home page" },
+                { tag: "modified in markup", modified: true, markup: true, tutorial: false, plugin: false, calls: "close during markup?" },
+                { tag: "modified tutorial in markup", modified: true, markup: true, tutorial: true, plugin: false, calls: "close, home page" },
+                { tag: "unmodified in markup", modified: false, markup: true, tutorial: false, plugin: false, calls: "close, home page" },
                 { tag: "modified tutorial", modified: true, markup: false, tutorial: true, plugin: false, calls: "close, home page" },
                 { tag: "plug-in", modified: true, markup: false, tutorial: false, plugin: true, calls: "plug-in return" }
             ]
