@@ -58,10 +58,12 @@ namespace {
 const QColor s_front_colour(0, 255, 255);
 const QColor s_back_colour(255, 205, 15);
 
+// The drawing canvas is a hidden widget: its own update() paints nothing.
+// The item on screen is what must be repainted.
 void repaint(KYBodyCanvas* item)
 {
-    if (item && item->inq_canvas())
-        item->inq_canvas()->update();
+    if (item)
+        item->update();
 }
 
 bool right_button_only(const QMouseEvent* event)

@@ -11,6 +11,7 @@
 #include "BodySculpting/Model/BodyModelsPrioritiesSetter.h"
 #include "BodySculpting/Skeleton/SkeletonInitialiser.h"
 #include "HLXVisionLib/Geometry/VContour.h"
+#include "Source/Modes/CommandOcclusionSingleChooseSide.h"
 #include "Source/Modes/KYBodyModeMarkupOcclusionSingle.h"
 #include "ZLibrary/Core/ZDataPath.h"
 #include "ZLibrary/Core/ZFileLocation.h"
@@ -27,6 +28,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUndoStack>
 
 #include <memory>
 #include <string>
@@ -103,6 +105,87 @@ TEST(KYBodyModeMarkupOcclusionSingleWindow, BothReadingsOfTwoPeople)
         const QColor corner = QColor::fromRgb(img.pixel(400 + 5, 5));
         EXPECT_LE(std::abs(corner.red() - corner.blue()) + std::abs(corner.green() - corner.blue()), 12)
             << corner.name().toStdString();
+        items.reset();
+        window.reset();
+    }
+    ZDataPath::set_app_folder_path(saved);
+}
+
+// Once every overlap is answered, the list's rows show their overlap on the
+// right picture while the pointer is over them (the row calls
+// preview_occlusion from QML; the pointer never crosses the canvas, so
+// nothing else repaints it). Inside the two people's overlap the picture
+// takes the overlay's tint while the row is hovered and loses it when the
+// pointer leaves the row.
+TEST(KYBodyModeMarkupOcclusionSingleWindow, HoveredRowShowsItsOverlapInThePreview)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    const ZFileLocation saved = ZDataPath::inq_app_folder_path();
+    ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(kytest::data_dir()), true));
+    {
+        auto window = std::make_unique<QQuickWindow>();
+        window->setColor(QColor(10, 20, 30));
+        window->resize(800, 420);
+        auto items = std::make_unique<canvasitems::Items>(window->contentItem());
+        items->open(HLXVisionLib::VImage(HLXVisionLib::VString(std::string(KY_OPENCV_SAMPLES) + "/basketball1.png")));
+        BodySculpting::BodyModelProject* project = items->main->inq_session()->inq_project();
+        for (double dx : {100.0, 160.0}) {
+            auto person = bodytest::table_model(small_person(dx));
+            person->set_project(project);
+            project->inq_body_models()->push_back(person.release());
+        }
+        ASSERT_TRUE(items->main->goto_right_mode(QStringLiteral("MARKUP_OCCLUSIONS_SINGLE"), true));
+        auto* mode = qobject_cast<KYBodyModeMarkupOcclusionSingle*>(items->main->inq_right_mode());
+        ASSERT_NE(mode, nullptr);
+        // The user answers each question on the right picture.
+        for (int k = 0; k < 20 && !mode->inq_in_preview(); ++k)
+            items->main->inq_undo_stack()->push(new CommandOcclusionSingleChooseSide(mode, false));
+        ASSERT_TRUE(mode->inq_in_preview());
+        BodySculpting::BodyModelsPrioritiesSetter* setter = mode->inq_priorities_setter();
+        ASSERT_NE(setter->inq_intersection_priority(0), 0);
+
+        VContour a, b;
+        mode->inq_outlines(0, &a, &b);
+        items->views()->end_animation();
+        items->views()->inq_time_line().stop();
+        items->views()->set_view_rect(CHANGED_BY_VIEW_MANAGER,
+                                      VRect(std::vector<VContour>{a, b}).inq_rescale_height_width(1.2));
+        items->right->inq_canvas()->animate_transform_end();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(100);
+
+        namespace bg = boost::geometry;
+        std::vector<curvetest::BgPolygon> common;
+        bg::intersection(curvetest::to_polygon(a), curvetest::to_polygon(b), common);
+        ASSERT_FALSE(common.empty());
+        curvetest::BgPoint inside;
+        bg::point_on_surface(common.front(), inside);
+        const QPoint at = items->right->inq_canvas()->inq_qtransform()
+                              .map(QPointF(bg::get<0>(inside), bg::get<1>(inside)))
+                              .toPoint() +
+                          QPoint(400, 0);
+        auto colour_at = [&]() {
+            QTest::qWait(50);
+            return QColor::fromRgb(window->grabWindow().convertToFormat(QImage::Format_RGB32).pixel(at));
+        };
+        auto tint = [](const QColor& c) {
+            return std::abs(c.red() - c.blue()) + std::abs(c.green() - c.blue()) + std::abs(c.red() - c.green());
+        };
+        // The preview starts with no overlap drawn: the grey photograph.
+        const QColor before = colour_at();
+        EXPECT_LE(tint(before), 12) << before.name().toStdString();
+
+        mode->preview_occlusion(0, 1);
+        const QColor hovered = colour_at();
+        EXPECT_GT(tint(hovered), 40) << "row hovered: " << hovered.name().toStdString() << " before "
+                                     << before.name().toStdString();
+
+        mode->preview_occlusion(0, 0);
+        const QColor left_row = colour_at();
+        EXPECT_LE(tint(left_row), 12) << "row left: " << left_row.name().toStdString();
         items.reset();
         window.reset();
     }
