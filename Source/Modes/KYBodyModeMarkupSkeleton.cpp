@@ -122,7 +122,9 @@ void KYBodyModeMarkupSkeleton::zoom_to_ensure_visible()
     VRect v = original_rect(inq_project()).inq_union_aligned(r);
     v = v.inq_union_aligned(face_box->rect);
     if (!v.inq_is_empty())
-        views->animate_to_canvas_view(v, true, 250);
+        // Held back only for a layout change, whose transition starts it;
+        // otherwise nothing would ever start it.
+        views->animate_to_canvas_view(v, views->inq_canvas_visibility_changed(), 250);
 }
 
 void KYBodyModeMarkupSkeleton::draw()

@@ -78,12 +78,15 @@ struct Items {
     }
 
     // The picture becomes the open document; the markup and navigator
-    // modes begin on their canvases, which show the whole picture.
+    // modes begin on their canvases, which show the whole picture. A view
+    // change the mode started on entry is run to its end first (with what
+    // it held back), so that it does not overwrite views set afterwards.
     void open(const HLXVisionLib::VImage& picture, const char* right_mode = "MARKUP_SKELETON")
     {
         main->inq_session()->set_project(std::make_unique<BodySculpting::BodyModelProject>(picture));
         main->goto_navigator_mode("NAVIGATOR");
         main->goto_right_mode(right_mode, true);
+        views()->end_animation();
         views()->set_to_picture();
     }
 

@@ -8,6 +8,7 @@
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Project/BodyModelProject.h"
 #include "Source/Canvas/KYBodyCanvas.h"
+#include "Source/Canvas/KYBodyCanvasViewManager.h"
 #include "Source/Canvas/KYBodyColorDefs.h"
 #include "Source/Canvas/KYBodyDrawSkeleton.h"
 #include "Source/Canvas/VQCanvas.h"
@@ -101,6 +102,17 @@ const VRect face_box(VPoint2D(200, 80), 50, 50, 0.0);
 double dist(const VPoint2D& a, const VPoint2D& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// The w x h picture lies wholly inside the (unturned) view v, to a pixel.
+::testing::AssertionResult shows_picture(const VRect& v, double w, double h)
+{
+    const double left = v.center.x - 0.5 * v.width, right = v.center.x + 0.5 * v.width;
+    const double top = v.center.y - 0.5 * v.height, bottom = v.center.y + 0.5 * v.height;
+    if (left <= 1.0 && top <= 1.0 && right >= w - 1.0 && bottom >= h - 1.0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "view x " << left << " to " << right << ", y " << top << " to " << bottom
+                                         << " for a " << w << " x " << h << " picture";
 }
 
 }  // namespace
@@ -201,4 +213,45 @@ TEST(KYBodyModeMarkupSkeletonTest, JointDiscsWhereTheViewMapsTheJoints)
         ++checked;
     }
     EXPECT_GE(checked, 4);
+}
+
+// Back in the stage from a view zoomed on the face (as the edit sections
+// leave it) while the canvas layout stays as it was: no layout transition
+// will come to start a held-back zoom, so the stage must start it itself
+// and the whole picture comes into view. With a layout change the zoom
+// waits for the transition's end.
+TEST(KYBodyModeMarkupSkeletonTest, ReenteredStageBringsTheWholePictureIntoView)
+{
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    SkeletonStage s;
+    ASSERT_TRUE(s.open(grey_picture(), face_box));
+    KYBodyCanvasViewManager* views = s.f.main->inq_view_manager();
+    ASSERT_NE(views, nullptr);
+    const VRect zoomed(VPoint2D(200, 80), 80, 60, 0.0);
+
+    for (bool layout_change : {false, true}) {
+        SCOPED_TRACE(layout_change ? "layout changes" : "layout unchanged");
+        ASSERT_TRUE(s.f.main->goto_right_mode(QStringLiteral("MARKUP_FACE"), true));
+        // Whatever the face stage asked for is over.
+        views->trigger_animation();
+        views->end_animation();
+        views->set_view_rect(CHANGED_BY_VIEW_MANAGER, zoomed);
+        ASSERT_FALSE(shows_picture(views->inq_view_bounds(), 400, 600));
+        if (layout_change)
+            views->change_canvas_visibility(HLXVisionLib::VString("BOTH_CANVASES"));
+        ASSERT_EQ(views->inq_canvas_visibility_changed(), layout_change);
+
+        ASSERT_TRUE(s.f.main->goto_right_mode(QStringLiteral("MARKUP_SKELETON"), true));
+        ASSERT_NE(qobject_cast<KYBodyModeMarkupSkeleton*>(s.f.main->inq_right_mode()), nullptr);
+        if (layout_change) {
+            // Held back: the view stays until the transition has ended.
+            EXPECT_TRUE(views->inq_animation_pending());
+            views->end_animation();
+            EXPECT_FALSE(shows_picture(views->inq_view_bounds(), 400, 600));
+            views->trigger_animation();
+        }
+        EXPECT_FALSE(views->inq_animation_pending());
+        views->end_animation();
+        EXPECT_TRUE(shows_picture(views->inq_view_bounds(), 400, 600));
+    }
 }
