@@ -25,7 +25,9 @@
 #include "HLXVisionLib/Geometry/VRect.h"
 #include "HLXVisionLib/InputOutput/VFile.h"
 #include "Source/Application/KYBodyMain.h"
+#include "Source/Canvas/KYBodyCanvas.h"
 #include "Source/Canvas/KYBodyCanvasViewManager.h"
+#include "Source/Canvas/VQCanvas.h"
 #include "Source/Modes/KYBodyModeBase.h"
 #include "Source/Session/KYBodySession.h"
 #include "ZLibrary/Core/ZData.h"
@@ -262,11 +264,24 @@ void KYBodySessionStreamWrite::write_objects()
         // The view the canvases show, or, while they are still moving to
         // a view, that view: a file saved during the animation does not
         // depend on how far it has got.
+        // A canvas not yet given a view of this picture (an autosave made
+        // while a project opens enters the mode before the view is set)
+        // shows only its own pixel rectangle, or another picture's view:
+        // that is no view of the document, and the empty rectangle is
+        // stored, which the opening takes as the mode's previous view.
         HLXVisionLib::VRect bounds;
         if (KYBodyCanvasViewManager* views = main ? main->inq_view_manager() : nullptr) {
             const bool moving = views->inq_view_rect_changing() || views->inq_animation_pending();
-            bounds = moving && !views->inq_animation_target().inq_is_empty() ? views->inq_animation_target()
-                                                                            : views->inq_view_bounds();
+            if (moving && !views->inq_animation_target().inq_is_empty()) {
+                bounds = views->inq_animation_target();
+            } else {
+                const KYBodyCanvas* item = views->inq_visible_canvas();
+                const VQCanvas* canvas = item ? item->inq_canvas() : nullptr;
+                const HLXVisionLib::VRect requested =
+                    canvas ? HLXVisionLib::VRect(canvas->inq_view_bounds()) : HLXVisionLib::VRect();
+                if (!requested.inq_is_empty() && requested.inq_intersects(image_data->inq_original_image_rect()))
+                    bounds = views->inq_view_bounds();
+            }
         }
         bounds.write_to_stream(out);
     });
