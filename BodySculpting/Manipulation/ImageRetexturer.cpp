@@ -896,6 +896,48 @@ void ImageRetexturer::update_smoothed_from_brushed(ZIntRect rect)
         smoothed_mipmap->update(rect);
 }
 
+ZIntRect ImageRetexturer::inq_smoothed_reach(const ZIntRect& rect)
+{
+    QReadLocker locker(&lock);
+    if (!smoothed_image || !brushed_image || rect.inq_is_empty())
+        return ZIntRect();
+    ZIntRect r = clipped(rect, brushed_image);
+    if (r.inq_is_empty())
+        return ZIntRect();
+    const double reach = std::max(10.0, blur_radius_in_cm * cm_to_pixels);
+    r.add_border(std::isfinite(reach) && reach < 1e6 ? static_cast<int>(reach) : 10);
+    return clipped(r, smoothed_image);
+}
+
+ZGeneralPixelMap* ImageRetexturer::copy_smoothed_rect(const ZIntRect& rect)
+{
+    QReadLocker locker(&lock);
+    if (!smoothed_image)
+        return nullptr;
+    const ZIntRect r = clipped(rect, smoothed_image);
+    if (r.inq_is_empty())
+        return nullptr;
+    return new ZGeneralPixelMap(*smoothed_image, r);
+}
+
+void ImageRetexturer::put_back_smoothed_rect(const ZGeneralPixelMap* pixels, const ZIntRect& rect)
+{
+    if (!pixels || pixels->inq_is_empty())
+        return;
+    QWriteLocker locker(&lock);
+    if (!smoothed_image || !smoothed_mipmap || pixels->inq_pixelformat() != smoothed_image->inq_pixelformat())
+        return;
+    const ZIntVector2 corner = rect.inq_bottom_left();
+    ZIntRect changed = clipped(ZIntRect(corner, pixels->inq_width(), pixels->inq_height()), smoothed_image);
+    if (changed.inq_is_empty())
+        return;
+    smoothed_image->copy_rect(pixels, pixels->inq_irect(), corner);
+    changed.add_border(10);
+    changed = clipped(changed, smoothed_image);
+    if (!changed.inq_is_empty())
+        smoothed_mipmap->update(changed);
+}
+
 ZIntRect ImageRetexturer::find_brushed_rect()
 {
     reset_tuck_belly(false);

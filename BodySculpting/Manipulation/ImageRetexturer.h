@@ -175,6 +175,20 @@ public:
     // The smoothed layer recomputed over rect grown by the blur reach; the
     // caller holds the write lock.
     void update_smoothed_from_brushed(ZIntRect rect);
+    // The part of the smoothed layer a change of the brushed layer over
+    // rect recomputes (rect grown by the blur reach, cut to the layer); the
+    // empty rectangle without the layers.
+    ZIntRect inq_smoothed_reach(const ZIntRect& rect);
+    // A copy of the smoothed layer over rect (cut to the layer), under the
+    // read lock; null when there is no smoothed layer or nothing of rect
+    // lies on it.
+    ZGeneralPixelMap* copy_smoothed_rect(const ZIntRect& rect);
+    // The whole of pixels into the smoothed layer at rect's corner (cut to
+    // the layer), then the smoothed mip-map over it grown as
+    // update_smoothed_from_brushed grows it; under the write lock. Gives a
+    // part taken by copy_smoothed_rect back after the brushed layer there
+    // was put back, so the blend is the one from before the change.
+    void put_back_smoothed_rect(const ZGeneralPixelMap* pixels, const ZIntRect& rect);
     // Removes the tuck, then the bounding rectangle of the pixels whose
     // colour differs from the original's (right and top exclusive); the null
     // rectangle when none differs.

@@ -141,7 +141,13 @@ void CommandSkinApplyRetextureBrush::apply(bool forward)
         const bool belly = !belly_rect.inq_is_null();
         if (torso)
             retexturer->reset_tuck_belly(false);
+        if (forward) {
+            smoothed_rect = retexturer->inq_smoothed_reach(roi);
+            old_smoothed.reset(retexturer->copy_smoothed_rect(smoothed_rect));
+        }
         retexturer->set_brushed_rect(forward ? new_retexture.get() : old_retexture.get(), roi);
+        if (!forward && old_smoothed)
+            retexturer->put_back_smoothed_rect(old_smoothed.get(), smoothed_rect);
         if (torso)
             skin_mode->keep_untucked_belly();
         if (belly)

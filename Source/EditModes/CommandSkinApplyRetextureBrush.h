@@ -6,7 +6,8 @@
 // stroke meets the belly, does the same for the blurred belly of the tummy
 // tuck. Redo writes the stroke into the skin layer (the controller's stroke
 // rules) and the new pixels into the retexturer; undo writes the old ones
-// back. Marks the project modified and reports "SkinMarkupRetextureBrush";
+// back, and the smoothed layer the redo changed as it was. Marks the
+// project modified and reports "SkinMarkupRetextureBrush";
 // never merges.
 //
 // Restore moves the pixels towards the original by w = (int)(b S), and w
@@ -61,6 +62,12 @@ private:
     std::unique_ptr<ZGeneralPixelMap> brush;
     std::unique_ptr<ZGeneralPixelMap> old_retexture;
     std::unique_ptr<ZGeneralPixelMap> new_retexture;
+    // The smoothed layer over the part the new retexture makes the
+    // retexturer smooth again, kept as each redo found it: undo puts it
+    // back, since smoothing the old pixels again need not give the layer
+    // that was there (the first smoothing is made at half size).
+    ZIntRect smoothed_rect;
+    std::unique_ptr<ZGeneralPixelMap> old_smoothed;
     // The belly part: torso-relative rectangle and the blurred belly there.
     ZIntRect belly_rect;
     std::unique_ptr<ZGeneralPixelMap> old_blurred_belly;

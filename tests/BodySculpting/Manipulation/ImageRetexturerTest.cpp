@@ -866,6 +866,69 @@ TEST_F(ImageRetexturerTest, SmoothingUpdatesStayWithinTheBlurReach)
     EXPECT_TRUE(same_bytes(r->inq_p_smoothed_mipmap()->inq_pixmap(1), fresh.inq_pixmap(1)));
 }
 
+// The initial smoothing is made at half size, so putting the brushed
+// pixels back and smoothing again does not give the layer back; the part
+// kept before the change does, with every level of its mip-map. The reach
+// is max(10, 2 cm x 4) = 10 pixels, cut to the layer at its edges.
+TEST_F(ImageRetexturerTest, KeptSmoothedPartsPutBackGiveTheLayerOfBefore)
+{
+    struct Case {
+        const char* name;
+        int x, y, w, h;          // the change
+        int rx0, ry0, rx1, ry1;  // the part smoothed again
+    };
+    for (const bool deep : {false, true}) {
+        // The 16-bit picture is at least 300 x 300.
+        auto project = noise_project(120, 90, deep, 17, dir);
+        auto r = retexturer(project.get());
+        const int W = r->inq_p_brushed_image()->inq_width(), H = r->inq_p_brushed_image()->inq_height();
+        const Case cases[] = {
+            {"inside", 20, 30, 6, 6, 10, 20, 36, 46},
+            {"at the top left corner", 2, H - 6, 8, 6, 0, H - 16, 20, H},
+            {"over the right edge", W - 5, 40, 10, 5, W - 15, 30, W, 55},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (deep ? ", 16-bit" : ", 8-bit"));
+            const ZIntRect rect(ZIntVector2(c.x, c.y), c.w, c.h);
+            const ZIntRect reach = r->inq_smoothed_reach(rect);
+            EXPECT_EQ(reach.x0, c.rx0);
+            EXPECT_EQ(reach.y0, c.ry0);
+            EXPECT_EQ(reach.x1, c.rx1);
+            EXPECT_EQ(reach.y1, c.ry1);
+            const ZGeneralPixelMap layer(*r->inq_p_smoothed_image());
+            ZMipMap* mip = r->inq_p_smoothed_mipmap();
+            std::vector<ZGeneralPixelMap> levels;
+            for (int l = 1; l < mip->inq_no_levels(); ++l)
+                levels.emplace_back(*mip->inq_pixmap(l));
+            const ZIntRect on_layer = rect.get_intersection(r->inq_p_brushed_image()->inq_irect());
+            const ZGeneralPixelMap old_brushed(*r->inq_p_brushed_image(), on_layer);
+            std::unique_ptr<ZGeneralPixelMap> kept(r->copy_smoothed_rect(reach));
+            ASSERT_NE(kept, nullptr);
+            ASSERT_EQ(kept->inq_width(), reach.inq_width());
+            ASSERT_EQ(kept->inq_height(), reach.inq_height());
+
+            brush_noise(r.get(), on_layer.x0, on_layer.y0, on_layer.inq_width(), on_layer.inq_height(), 31);
+            ZGeneralPixelMap old_copy(old_brushed);
+            r->set_brushed_rect(&old_copy, on_layer);
+            EXPECT_FALSE(same_bytes(r->inq_p_smoothed_image(), &layer)) << "smoothing again gave the layer back";
+
+            r->put_back_smoothed_rect(kept.get(), reach);
+            EXPECT_TRUE(same_bytes(r->inq_p_smoothed_image(), &layer));
+            for (int l = 1; l < mip->inq_no_levels(); ++l)
+                EXPECT_TRUE(same_bytes(mip->inq_pixmap(l), &levels[l - 1])) << "level " << l;
+        }
+        // Nothing to put back, or pixels of another depth, leave the layer.
+        const ZGeneralPixelMap layer(*r->inq_p_smoothed_image());
+        r->put_back_smoothed_rect(nullptr, ZIntRect(ZIntVector2(0, 0), 4, 4));
+        ZGeneralPixelMap other(4, 4, deep ? zpf_bgra8 : zpf_bgra16);
+        other.fill_opaque(other.inq_irect());
+        r->put_back_smoothed_rect(&other, ZIntRect(ZIntVector2(0, 0), 4, 4));
+        EXPECT_TRUE(same_bytes(r->inq_p_smoothed_image(), &layer));
+        const std::unique_ptr<ZGeneralPixelMap> off(r->copy_smoothed_rect(ZIntRect(ZIntVector2(W + 2, H + 2), 4, 4)));
+        EXPECT_EQ(off, nullptr);
+    }
+}
+
 // The layer check is zlib's CRC-32 of the packed rows in one pass, for
 // maps of more rows than the bands it is worked out in and of fewer, at
 // any thread count; one changed byte changes it.

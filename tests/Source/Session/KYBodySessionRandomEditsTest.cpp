@@ -1087,7 +1087,7 @@ TEST(KYBodySessionRandomEdits, DISABLED_ARigidStrokeSavedAndReopened)
 // again at full size, while the smoothed layer there was the initial
 // half-size smoothing: where the smoothing stroke gave the skin weight,
 // the picture is not the one before the burn.
-TEST(KYBodySessionRandomEdits, DISABLED_ABurnUndoneOverASmoothingStroke)
+TEST(KYBodySessionRandomEdits, ABurnUndoneOverASmoothingStroke)
 {
     play_cases({
         {"smooth skin, burn, undone",
