@@ -49,6 +49,41 @@ BodySculpting::Skeleton small_person(double dx)
     return BodySculpting::SkeletonInitialiser::make_skeleton_from_points(HLXVisionLib::VPoint2DVec(p));
 }
 
+// basketball1.png in an 800 x 420 window with two such people, 60 pixels
+// apart, and the overlap stage entered.
+void open_two_people(QQuickWindow* window, std::unique_ptr<canvasitems::Items>* items,
+                     KYBodyModeMarkupOcclusionSingle** mode)
+{
+    window->setColor(QColor(10, 20, 30));
+    window->resize(800, 420);
+    *items = std::make_unique<canvasitems::Items>(window->contentItem());
+    (*items)->open(HLXVisionLib::VImage(HLXVisionLib::VString(std::string(KY_OPENCV_SAMPLES) + "/basketball1.png")));
+    BodySculpting::BodyModelProject* project = (*items)->main->inq_session()->inq_project();
+    for (double dx : {100.0, 160.0}) {
+        auto person = bodytest::table_model(small_person(dx));
+        person->set_project(project);
+        project->inq_body_models()->push_back(person.release());
+    }
+    ASSERT_TRUE((*items)->main->goto_right_mode(QStringLiteral("MARKUP_OCCLUSIONS_SINGLE"), true));
+    *mode = qobject_cast<KYBodyModeMarkupOcclusionSingle*>((*items)->main->inq_right_mode());
+    ASSERT_NE(*mode, nullptr);
+}
+
+// A point inside the two outlines' common area (Boost.Geometry), in
+// picture coordinates; false when they do not overlap.
+bool point_in_overlap(const VContour& a, const VContour& b, QPointF* out)
+{
+    namespace bg = boost::geometry;
+    std::vector<curvetest::BgPolygon> common;
+    bg::intersection(curvetest::to_polygon(a), curvetest::to_polygon(b), common);
+    if (common.empty())
+        return false;
+    curvetest::BgPoint inside;
+    bg::point_on_surface(common.front(), inside);
+    *out = QPointF(bg::get<0>(inside), bg::get<1>(inside));
+    return true;
+}
+
 }  // namespace
 
 TEST(KYBodyModeMarkupOcclusionSingleWindow, BothReadingsOfTwoPeople)
@@ -60,19 +95,9 @@ TEST(KYBodyModeMarkupOcclusionSingleWindow, BothReadingsOfTwoPeople)
     ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(kytest::data_dir()), true));
     {
         auto window = std::make_unique<QQuickWindow>();
-        window->setColor(QColor(10, 20, 30));
-        window->resize(800, 420);
-        auto items = std::make_unique<canvasitems::Items>(window->contentItem());
-        items->open(HLXVisionLib::VImage(HLXVisionLib::VString(std::string(KY_OPENCV_SAMPLES) + "/basketball1.png")));
-        BodySculpting::BodyModelProject* project = items->main->inq_session()->inq_project();
-        for (double dx : {100.0, 160.0}) {
-            auto person = bodytest::table_model(small_person(dx));
-            person->set_project(project);
-            project->inq_body_models()->push_back(person.release());
-        }
-        ASSERT_TRUE(items->main->goto_right_mode(QStringLiteral("MARKUP_OCCLUSIONS_SINGLE"), true));
-        auto* mode = qobject_cast<KYBodyModeMarkupOcclusionSingle*>(items->main->inq_right_mode());
-        ASSERT_NE(mode, nullptr);
+        std::unique_ptr<canvasitems::Items> items;
+        KYBodyModeMarkupOcclusionSingle* mode = nullptr;
+        ASSERT_NO_FATAL_FAILURE(open_two_people(window.get(), &items, &mode));
         ASSERT_EQ(mode->inq_priorities_setter()->inq_current_intersection_index(), 0);
         VContour a, b;
         mode->inq_outlines(0, &a, &b);
@@ -87,15 +112,11 @@ TEST(KYBodyModeMarkupOcclusionSingleWindow, BothReadingsOfTwoPeople)
         QTest::qWait(100);
         const QImage img = window->grabWindow().convertToFormat(QImage::Format_RGB32);
 
-        namespace bg = boost::geometry;
-        std::vector<curvetest::BgPolygon> common;
-        bg::intersection(curvetest::to_polygon(a), curvetest::to_polygon(b), common);
-        ASSERT_FALSE(common.empty());
-        curvetest::BgPoint inside;
-        bg::point_on_surface(common.front(), inside);
-        const QPointF on_left = items->left->inq_canvas()->inq_qtransform().map(QPointF(bg::get<0>(inside), bg::get<1>(inside)));
+        QPointF inside;
+        ASSERT_TRUE(point_in_overlap(a, b, &inside));
+        const QPointF on_left = items->left->inq_canvas()->inq_qtransform().map(inside);
         const QPointF on_right =
-            items->right->inq_canvas()->inq_qtransform().map(QPointF(bg::get<0>(inside), bg::get<1>(inside)));
+            items->right->inq_canvas()->inq_qtransform().map(inside);
         const QColor left = QColor::fromRgb(img.pixel(on_left.toPoint()));
         const QColor right = QColor::fromRgb(img.pixel(on_right.toPoint() + QPoint(400, 0)));
         // Cyan over grey on the left, amber over grey on the right.
@@ -126,19 +147,9 @@ TEST(KYBodyModeMarkupOcclusionSingleWindow, HoveredRowShowsItsOverlapInThePrevie
     ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(kytest::data_dir()), true));
     {
         auto window = std::make_unique<QQuickWindow>();
-        window->setColor(QColor(10, 20, 30));
-        window->resize(800, 420);
-        auto items = std::make_unique<canvasitems::Items>(window->contentItem());
-        items->open(HLXVisionLib::VImage(HLXVisionLib::VString(std::string(KY_OPENCV_SAMPLES) + "/basketball1.png")));
-        BodySculpting::BodyModelProject* project = items->main->inq_session()->inq_project();
-        for (double dx : {100.0, 160.0}) {
-            auto person = bodytest::table_model(small_person(dx));
-            person->set_project(project);
-            project->inq_body_models()->push_back(person.release());
-        }
-        ASSERT_TRUE(items->main->goto_right_mode(QStringLiteral("MARKUP_OCCLUSIONS_SINGLE"), true));
-        auto* mode = qobject_cast<KYBodyModeMarkupOcclusionSingle*>(items->main->inq_right_mode());
-        ASSERT_NE(mode, nullptr);
+        std::unique_ptr<canvasitems::Items> items;
+        KYBodyModeMarkupOcclusionSingle* mode = nullptr;
+        ASSERT_NO_FATAL_FAILURE(open_two_people(window.get(), &items, &mode));
         // The user answers each question on the right picture.
         for (int k = 0; k < 20 && !mode->inq_in_preview(); ++k)
             items->main->inq_undo_stack()->push(new CommandOcclusionSingleChooseSide(mode, false));
@@ -157,14 +168,10 @@ TEST(KYBodyModeMarkupOcclusionSingleWindow, HoveredRowShowsItsOverlapInThePrevie
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(100);
 
-        namespace bg = boost::geometry;
-        std::vector<curvetest::BgPolygon> common;
-        bg::intersection(curvetest::to_polygon(a), curvetest::to_polygon(b), common);
-        ASSERT_FALSE(common.empty());
-        curvetest::BgPoint inside;
-        bg::point_on_surface(common.front(), inside);
+        QPointF inside;
+        ASSERT_TRUE(point_in_overlap(a, b, &inside));
         const QPoint at = items->right->inq_canvas()->inq_qtransform()
-                              .map(QPointF(bg::get<0>(inside), bg::get<1>(inside)))
+                              .map(inside)
                               .toPoint() +
                           QPoint(400, 0);
         auto colour_at = [&]() {
