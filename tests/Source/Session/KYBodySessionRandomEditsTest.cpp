@@ -1080,13 +1080,13 @@ TEST(KYBodySessionRandomEdits, DISABLED_ARigidStrokeSavedAndReopened)
     });
 }
 
-// Disabled: a smooth-skin stroke, then a burn stroke, then undo: the render
-// differs from the one after the smoothing stroke on 1370 samples, by up
-// to 62 levels (seed 207 of the runs by hand: 1552 samples, by up to 81).
-// The burn's undo puts the brushed pixels back and smooths that rectangle
-// again at full size, while the smoothed layer there was the initial
-// half-size smoothing: where the smoothing stroke gave the skin weight,
-// the picture is not the one before the burn.
+// A smooth-skin stroke, then a burn stroke, then undo: the render is the
+// one after the smoothing stroke. The undo used to put the brushed pixels
+// back and smooth that rectangle again at full size, while the smoothed
+// layer there was the initial half-size smoothing, so where the smoothing
+// stroke gave the skin weight the picture came back otherwise (1370
+// samples, by up to 62 levels; seed 207 of the runs by hand: 1552, by up
+// to 81).
 TEST(KYBodySessionRandomEdits, ABurnUndoneOverASmoothingStroke)
 {
     play_cases({
