@@ -80,6 +80,8 @@ void CommandSkinRevertSkinBrushes::redo()
     if (retexturer && retexture_pixels) {
         retexturer->reset_tuck_belly(false);
         retexturer->reset_tuck_belly(false);
+        smoothed_rect = retexturer->inq_smoothed_reach(retexture_rect);
+        old_smoothed.reset(retexturer->copy_smoothed_rect(smoothed_rect));
         retexturer->reset_brushed(retexture_rect);
         skin_mode->keep_untucked_belly();
         const ZGeneralPixelMap* brushed = retexturer->inq_p_brushed_image();
@@ -109,6 +111,8 @@ void CommandSkinRevertSkinBrushes::undo()
     if (retexturer && retexture_pixels) {
         retexturer->reset_tuck_belly(false);
         retexturer->set_brushed_rect(retexture_pixels.get(), retexture_rect);
+        if (old_smoothed)
+            retexturer->put_back_smoothed_rect(old_smoothed.get(), smoothed_rect);
         skin_mode->keep_untucked_belly();
         if (blurred_belly)
             retexturer->set_blurred_belly_rect(blurred_belly.get(), belly_rect, skin_mode->inq_current_model());

@@ -2,7 +2,7 @@
 // current person: the brushed skin layer back to 64 over its brushed
 // rectangle, the retexturer's brushed image back to the original over its
 // changed rectangle and the belly blur reset. Undo puts back what was
-// there. It reports nothing; it marks the project modified when there was
+// there, the smoothed layer over that part included. It reports nothing; it marks the project modified when there was
 // something to revert, so closing without saving asks before the reverted
 // edits would be lost from the file. Never merges.
 #pragma once
@@ -41,4 +41,10 @@ private:
     std::unique_ptr<ZGeneralPixelMap> retexture_pixels;
     ZIntRect belly_rect;
     std::unique_ptr<ZGeneralPixelMap> blurred_belly;
+    // The smoothed layer over the part the revert makes the retexturer
+    // smooth again, as the revert found it: undo puts it back, since
+    // smoothing the old pixels again need not give the layer that was
+    // there (the first smoothing is made at half size).
+    ZIntRect smoothed_rect;
+    std::unique_ptr<ZGeneralPixelMap> old_smoothed;
 };

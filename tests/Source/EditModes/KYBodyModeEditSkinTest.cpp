@@ -265,6 +265,36 @@ TEST(KYBodyModeEditSkinTest, RevertMarksTheProjectModifiedAndUndoBringsTheBrushe
     EXPECT_FALSE(f.session()->inq_modified());
 }
 
+// Two strokes far apart: the revert's rectangle spans the skin between
+// them, whose smoothed layer is still the first (half-size) smoothing. The
+// revert smooths its rectangle again from the photograph; its undo gives
+// the smoothed layer back byte for byte, not the old pixels smoothed again
+// at full size.
+TEST(KYBodyModeEditSkinTest, RevertUndoGivesBackTheSmoothedLayerOfBefore)
+{
+    SkinFixture f;
+    ASSERT_NE(f.retexturer(), nullptr);
+    f.skin->set_tool("dodge");
+    f.skin->set_tool_strength("dodge", 1.0);
+    SkinFixture::stroke(f.skin, {VPoint2D(300, 300), VPoint2D(310, 300)});
+    SkinFixture::stroke(f.skin, {VPoint2D(700, 650), VPoint2D(710, 650)});
+    ASSERT_NE(f.retexturer()->inq_p_smoothed_image(), nullptr);
+    const ZGeneralPixelMap before(*f.retexturer()->inq_p_smoothed_image());
+    const ZGeneralPixelMap brushed(*f.retexturer()->inq_p_brushed_image());
+    f.skin->revert_skin_brushes();
+    f.stack()->undo();
+    const ZGeneralPixelMap* after = f.retexturer()->inq_p_smoothed_image();
+    ASSERT_EQ(after->inq_width(), before.inq_width());
+    ASSERT_EQ(after->inq_height(), before.inq_height());
+    long differing = 0;
+    for (int y = 0; y < before.inq_height(); ++y)
+        differing += std::memcmp(after->inq_row(y), before.inq_row(y), size_t(before.inq_row_bytes())) != 0;
+    EXPECT_EQ(differing, 0) << "rows of the smoothed layer differing after the undo";
+    const ZGeneralPixelMap* now = f.retexturer()->inq_p_brushed_image();
+    for (int y = 0; y < brushed.inq_height(); ++y)
+        ASSERT_EQ(std::memcmp(now->inq_row(y), brushed.inq_row(y), size_t(brushed.inq_row_bytes())), 0) << y;
+}
+
 TEST(KYBodyModeEditSkinTest, OffAndOnAgainRestoresEveryBrushedPixelTheValuesAndTheBellyBlur)
 {
     SkinFixture f;
