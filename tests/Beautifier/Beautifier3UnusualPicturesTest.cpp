@@ -60,17 +60,10 @@ realface::FoundFace find_in_rectangle(const ZGeneralPixelMap& picture, const HLX
 {
     realface::FoundFace out;
     const std::string data = kytest::data_dir();
-    out.error = realface::missing_data(data);
-    if (!out.error.empty())
+    const std::shared_ptr<HLXFaceLib::VFaceFinderBase> finder = realface::started_finder(data, &out.error);
+    if (!finder)
         return out;
     const HLXVisionLib::VString folder(data);
-    if (KYFaceFinderEngine::inq_data_folder().to_std_string() != data)
-        KYFaceFinderEngine::start(folder);
-    const std::shared_ptr<HLXFaceLib::VFaceFinderBase> finder = KYFaceFinderEngine::inq_engine();
-    if (!finder || finder->inq_init_status() != 0) {
-        out.error = "the face finder did not initialise";
-        return out;
-    }
     auto image = std::make_shared<const HLXVisionLib::VImage>(picture);
     const std::shared_ptr<HLXFaceLib::VFaceFinderSessionBase> session = finder->new_session(image);
     HLXFaceLib::VFaceResult detection;
@@ -80,16 +73,7 @@ realface::FoundFace find_in_rectangle(const ZGeneralPixelMap& picture, const HLX
         out.error = "the face finder found no features in the drawn rectangle";
         return out;
     }
-    const HLXFaceLib::FaceFinderFace* found = results.inq_face(0);
-    const int height = picture.inq_height();
-    for (int id = 0; id < HLXFaceLib::FaceFinderFace::no_feature_ids; ++id) {
-        if (!found->inq_has_location(id)) {
-            out.features.push_back(VPoint2D());
-            continue;
-        }
-        const ZVector2 v = found->inq_location(id);
-        out.features.push_back(VPoint2D(v.x, height - v.y));
-    }
+    out.features = realface::features_rows_down(*results.inq_face(0), picture.inq_height());
     out.info = FaceInfo(FaceInfo::GENDER_FEMALE, FaceInfo::AGE_ADULT, FaceInfo::ORIENT_FRONT);
     HLXFaceLib::IrisEstimator irises(folder);
     const int corners[2][2] = {{0, 1}, {6, 7}};
@@ -102,18 +86,6 @@ realface::FoundFace find_in_rectangle(const ZGeneralPixelMap& picture, const HLX
         out.iris_radius[std::size_t(e)] = found_iris ? eye.radius : 0.18 * iod;
     }
     return out;
-}
-
-// The whole picture rendered at level 0 from the first stage.
-ZGeneralPixelMap render(Beautifier3& e, const std::array<double, Beautifier3::no_params>& params, int w, int h)
-{
-    e.set_params(params.data());
-    for (int k = 0; k < Beautifier3::no_section_flags; ++k)
-        e.set_section_enabled(k, k == 0 || k == 1, false);
-    e.invalidate_update_image();
-    ZGeneralPixelMap dst(w, h, zpf_bgra8);
-    e.update_area(&dst, ZIntRect(ZIntVector2(0, 0), ZIntVector2(w, h)), 0, false, RENDER_FULL, true, 1.0);
-    return dst;
 }
 
 struct Made
@@ -197,7 +169,7 @@ TEST_F(Beautifier3UnusualPictures, CloseUpCutGreyAndSmallFaces)
         f.engine = std::make_unique<Beautifier3>(false);
         realface::set_up(&f, kytest::data_dir());
 
-        const ZGeneralPixelMap neutral = render(*f.engine, realface::neutral_params(), w, h);
+        const ZGeneralPixelMap neutral = realface::render_first_sections(*f.engine, realface::neutral_params(), w, h);
         ASSERT_EQ(neutral.inq_width(), w);
         ASSERT_EQ(neutral.inq_height(), h);
         int off = 0;
@@ -209,7 +181,7 @@ TEST_F(Beautifier3UnusualPictures, CloseUpCutGreyAndSmallFaces)
 
         std::array<double, Beautifier3::no_params> smoothing = realface::neutral_params();
         smoothing[25] = smoothing[32] = 1.0;
-        const ZGeneralPixelMap smooth = render(*f.engine, smoothing, w, h);
+        const ZGeneralPixelMap smooth = realface::render_first_sections(*f.engine, smoothing, w, h);
         ASSERT_EQ(smooth.inq_width(), w);
         const ZGeneralPixelMap* skin = f.engine->inq_mask(Beautifier3::MASK_SKIN);
         ASSERT_NE(skin, nullptr);

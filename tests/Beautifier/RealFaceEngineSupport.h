@@ -108,23 +108,51 @@ inline std::string missing_data(const std::string& data_folder)
     return std::string();
 }
 
+// The face finder's engine on the data folder, started once for the
+// process; null, with *error saying why, when the data is missing or the
+// engine does not initialise.
+inline std::shared_ptr<HLXFaceLib::VFaceFinderBase> started_finder(const std::string& data_folder, std::string* error)
+{
+    *error = missing_data(data_folder);
+    if (!error->empty())
+        return nullptr;
+    if (KYFaceFinderEngine::inq_data_folder().to_std_string() != data_folder)
+        KYFaceFinderEngine::start(HLXVisionLib::VString(data_folder));
+    std::shared_ptr<HLXFaceLib::VFaceFinderBase> finder = KYFaceFinderEngine::inq_engine();
+    if (!finder || finder->inq_init_status() != 0) {
+        *error = "the face finder did not initialise on " + data_folder;
+        return nullptr;
+    }
+    return finder;
+}
+
+// A found face's feature points in feature id order, in picture pixels
+// with rows down (the finder's locations count rows upwards from a picture
+// of that height); a point the finder has not placed is the origin.
+inline HLXVisionLib::VPoint2DVec features_rows_down(const HLXFaceLib::FaceFinderFace& found, int height)
+{
+    HLXVisionLib::VPoint2DVec out;
+    for (int id = 0; id < HLXFaceLib::FaceFinderFace::no_feature_ids; ++id) {
+        if (!found.inq_has_location(id)) {
+            out.push_back(HLXVisionLib::VPoint2D());
+            continue;
+        }
+        const ZVector2 v = found.inq_location(id);
+        out.push_back(HLXVisionLib::VPoint2D(v.x, height - v.y));
+    }
+    return out;
+}
+
 // The largest face of the picture: its feature points, irises and class
 // (an adult of the gender given, as seen on the picture, turned as its
 // points say).
 inline FoundFace find_face(const ZGeneralPixelMap& picture, const std::string& data_folder, FaceInfo::gender_t gender)
 {
     FoundFace out;
-    out.error = missing_data(data_folder);
-    if (!out.error.empty())
+    const std::shared_ptr<HLXFaceLib::VFaceFinderBase> finder = started_finder(data_folder, &out.error);
+    if (!finder)
         return out;
     const HLXVisionLib::VString folder(data_folder);
-    if (KYFaceFinderEngine::inq_data_folder().to_std_string() != data_folder)
-        KYFaceFinderEngine::start(folder);
-    const std::shared_ptr<HLXFaceLib::VFaceFinderBase> finder = KYFaceFinderEngine::inq_engine();
-    if (!finder || finder->inq_init_status() != 0) {
-        out.error = "the face finder did not initialise on " + data_folder;
-        return out;
-    }
     auto image = std::make_shared<const HLXVisionLib::VImage>(picture);
     HLXFaceLib::VMultiViewFaceDLib detector(folder);
     const std::vector<HLXFaceLib::VFaceResult> faces = detector.find_faces_mview_verify(*image, -0.25, 0.0, true);
@@ -143,17 +171,8 @@ inline FoundFace find_face(const ZGeneralPixelMap& picture, const std::string& d
         out.error = "the face finder found no features";
         return out;
     }
-    HLXFaceLib::FaceFinderFace* found = results.inq_face(0);
     const int height = picture.inq_height();
-    for (int id = 0; id < HLXFaceLib::FaceFinderFace::no_feature_ids; ++id) {
-        if (!found->inq_has_location(id)) {
-            out.features.push_back(HLXVisionLib::VPoint2D());
-            continue;
-        }
-        // The finder's locations count rows upwards.
-        const ZVector2 v = found->inq_location(id);
-        out.features.push_back(HLXVisionLib::VPoint2D(v.x, height - v.y));
-    }
+    out.features = features_rows_down(*results.inq_face(0), height);
     // The head turn: the class of the nose between the lines from each
     // outer eye corner to the mouth corner below it (points rows up), + 2.
     auto up = [&](int id) {
@@ -179,6 +198,20 @@ inline FoundFace find_face(const ZGeneralPixelMap& picture, const std::string& d
         out.iris_radius[std::size_t(e)] = eye.radius;
     }
     return out;
+}
+
+// The whole picture (w x h) rendered at level 0 with the parameters given
+// and only the first two sections on.
+inline ZGeneralPixelMap render_first_sections(Beautifier3& e, const std::array<double, Beautifier3::no_params>& params,
+                                              int w, int h)
+{
+    e.set_params(params.data());
+    for (int k = 0; k < Beautifier3::no_section_flags; ++k)
+        e.set_section_enabled(k, k == 0 || k == 1, false);
+    e.invalidate_update_image();
+    ZGeneralPixelMap dst(w, h, zpf_bgra8);
+    e.update_area(&dst, ZIntRect(ZIntVector2(0, 0), ZIntVector2(w, h)), 0, false, RENDER_FULL, true, 1.0);
+    return dst;
 }
 
 // The application folder (where the skin and hair finder reads its

@@ -1818,13 +1818,7 @@ void expect_no_step_at_the_rectangles(const EyeAreaEffect& effect)
         std::array<double, Beautifier3::no_params> p = realface::neutral_params();
         for (int i : effect.params)
             p[std::size_t(i)] = value;
-        e.set_params(p.data());
-        for (int k = 0; k < Beautifier3::no_section_flags; ++k)
-            e.set_section_enabled(k, k == 0 || k == 1, false);
-        e.invalidate_update_image();
-        ZGeneralPixelMap dst(w, h, zpf_bgra8);
-        e.update_area(&dst, ZIntRect(ZIntVector2(0, 0), ZIntVector2(w, h)), 0, false, RENDER_FULL, true, 1.0);
-        return dst;
+        return realface::render_first_sections(e, p, w, h);
     };
     const ZGeneralPixelMap neutral = render(0.0), lifted = render(effect.value);
     // The change, the mean over the three channels (map rows, as the
