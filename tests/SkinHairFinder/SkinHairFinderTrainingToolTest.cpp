@@ -36,7 +36,7 @@ TEST(SkinHairFinderTrainingTool, RefusesBadLabelFilesAndInstallsNothing)
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true")
             FAIL() << "no " << picture;
-        GTEST_SKIP() << "no " << picture << " (libdlib19.1 is missing)";
+        KYTEST_REQUIRE(false, "no " << picture << " (libdlib19.1 is missing)");
     }
     const Case cases[] = {
         {"wrong size", nullptr, true},

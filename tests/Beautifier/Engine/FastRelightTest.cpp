@@ -170,7 +170,7 @@ TEST(FastRelightTest, FaceBandMatchesNumpy)
 {
     ZGeneralPixelMap face;
     if (!facecroptest::face_crop(false, &face))
-        GTEST_SKIP() << "astronaut.png is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png is not installed");
     const ZGeneralPixelMap mask = facecroptest::face_mask(false);
     const int w = face.inq_width(), h = face.inq_height();
     cv::Mat half(h / 2 + h % 2, w / 2 + w % 2, CV_8U);

@@ -241,7 +241,7 @@ TEST(GuidedSmoothParamsTest, AstronautFaceMatchesNumpy)
                                         << " in place " << c.in_place);
         ZGeneralPixelMap guide, mask;
         if (!astronaut_face(c.scale_down, c.box, &guide, &mask))
-            GTEST_SKIP() << "astronaut.png is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png is not installed");
         const int w = guide.inq_width(), h = guide.inq_height();
         const ZIntRect area = c.area.inq_is_null() ? guide.inq_irect() : c.area;
         ZGeneralPixelMap out = filled(w, h, zpf_y8, 3);

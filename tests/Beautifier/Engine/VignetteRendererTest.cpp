@@ -102,7 +102,7 @@ TEST(VignetteRendererTest, FaceMatchesNumpy)
         SCOPED_TRACE(testing::Message() << "wide " << c.wide << " strength " << c.strength);
         ZGeneralPixelMap face;
         if (!facecroptest::face_crop(c.wide, &face))
-            GTEST_SKIP() << "astronaut.png is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png is not installed");
         const int w = face.inq_width(), h = face.inq_height();
         // The map is dest; the frame a little larger than dest, around it.
         const ZIntRect dest(ZIntVector2(60, 80), w, h);

@@ -42,7 +42,7 @@ TEST(KYFaceClassifier, FlagsFollowTheClassesWithAutoClassifyOn)
 {
     const std::string folder = classifiertest::trained_model_folder();
     if (folder.empty())
-        GTEST_SKIP() << "scikit-image's lfw_subset.npy or the face points fixture is missing";
+        KYTEST_REQUIRE(false, "scikit-image's lfw_subset.npy or the face points fixture is missing");
     const VString data(QDir(QString::fromStdString(folder)).absoluteFilePath("..").toStdString());
     HLXFaceLib::GenderClassifier gender(VString(folder), classifiertest::gender_files());
     HLXFaceLib::ChildAdultClassifier age(VString(folder), classifiertest::age_files());

@@ -31,7 +31,7 @@ protected:
         if (!zbtest::run_fixture_script(fixtures.path())) {
             if (std::getenv("CI"))
                 FAIL() << "the Python fixture script did not run";
-            GTEST_SKIP() << "no Python for the fixture script";
+            KYTEST_REQUIRE(false, "no Python for the fixture script");
         }
         ASSERT_TRUE(data.isValid());
     }

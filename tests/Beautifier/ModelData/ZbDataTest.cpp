@@ -93,7 +93,7 @@ protected:
         if (fixtures.empty()) {
             if (std::getenv("CI"))
                 FAIL() << "the Python fixture script did not run";
-            GTEST_SKIP() << "no Python for the fixture script";
+            KYTEST_REQUIRE(false, "no Python for the fixture script");
         }
     }
     static const Fixture& fixture(const std::string& name)

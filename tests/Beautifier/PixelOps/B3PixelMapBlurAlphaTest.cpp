@@ -85,7 +85,7 @@ TEST(B3PixelMapBlurAlpha, EqualsPlainLoopReferenceOnAstronautCrops)
 {
     ZGeneralPixelMap picture;
     if (!blurtest::load_bgra8(KY_SKIMAGE_SAMPLES, "astronaut.png", &picture))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) not found";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) not found");
     std::vector<unsigned char> input;
     std::vector<std::vector<unsigned char>> ours;
     for (const LinearCase& c : kLinear) {
@@ -148,7 +148,7 @@ TEST(B3PixelMapBlurAlpha, EqualsPlainLoopReferenceOnAstronautCrops)
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/Beautifier/PixelOps/alpha_blur_reference.py", input, &error);
     if (ref.empty())
-        GTEST_SKIP() << error;
+        KYTEST_REQUIRE(false, error);
     blurtest::expect_equal_to_reference(ours, ref, [](std::size_t i) { return "case " + std::to_string(i); });
 }
 

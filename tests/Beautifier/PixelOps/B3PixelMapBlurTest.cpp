@@ -153,7 +153,7 @@ TEST(B3PixelMapBlur, BlurMatchesOpenCvGaussianAwayFromTheBorder)
         }
     }
     if (tested == 0)
-        GTEST_SKIP() << "no sample pictures";
+        KYTEST_REQUIRE(false, "no sample pictures");
 }
 
 // A flat map stays flat exactly, in every format, at every radius.

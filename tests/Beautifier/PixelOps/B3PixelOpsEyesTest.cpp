@@ -349,7 +349,7 @@ TEST(B3PixelOpsEyes, WidenedImagesGiveWidenedResults)
         SCOPED_TRACE(kOpNames[r8.op]);
         EffectInputs narrow, wide;
         if (!prepare(r8, &narrow))
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
         EffectRun r16 = r8;
         r16.wide = true;
         ASSERT_TRUE(prepare(r16, &wide));
@@ -706,7 +706,7 @@ TEST(B3PixelOpsEyes, EyeValueSharpenings)
 {
     EyeScene s;
     if (!eyetest::astronaut_eyes(3, false, &s))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     ZGeneralPixelMap hsv = hsv_of(s.map);
     const int w = hsv.inq_width(), h = hsv.inq_height();
     // Blurred value maps: a smooth ramp, offset by (2, 1) and (0, 3).

@@ -107,7 +107,7 @@ TEST(B3PixelOpsHair, RecolouringBesideHistogramMatching)
 {
     Head h;
     if (!head(&h))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     ZGeneralPixelMap image = colour_map(h.bgr, false), mask = grey_map(h.mask, false);
     const ZGeneralPixelMap target = colour_map(h.target, false);
     B3PixelOps ops(false);
@@ -151,7 +151,7 @@ TEST(B3PixelOpsHair, RecolouringRules)
 {
     Head h;
     if (!head(&h))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "16 bits" : "8 bits");
         ZGeneralPixelMap image = colour_map(h.bgr, wide), mask = grey_map(h.mask, wide);
@@ -211,7 +211,7 @@ TEST(B3PixelOpsHair, HistogramsAndDifference)
 {
     Head h;
     if (!head(&h))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const ZGeneralPixelMap image = colour_map(h.bgr, false), mask = grey_map(h.mask, false);
     cv::Mat self(h.bgr.rows, h.bgr.cols, CV_8UC4);
     for (int y = 0; y < h.bgr.rows; ++y)
@@ -260,7 +260,7 @@ TEST(B3PixelOpsHair, WidenedHeadGivesWidenedResult)
 {
     Head h;
     if (!head(&h))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const ZGeneralPixelMap target = colour_map(h.target, false);
     ZGeneralPixelMap a = colour_map(h.bgr, false), am = grey_map(h.mask, false);
     ZGeneralPixelMap b = colour_map(h.bgr, true), bm = grey_map(h.mask, true);

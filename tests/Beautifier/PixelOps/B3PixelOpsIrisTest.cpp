@@ -97,7 +97,7 @@ TEST(B3PixelOpsIris, EyeStatisticsEqualPlainLoops)
     for (const StatsCase& c : kStatsCases) {
         EyeScene s;
         if (!eyetest::astronaut_eyes(c.scale, c.wide, &s))
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
         if (c.reset_iris_1)
             s.irises[1].reset();
         if (c.no_eye_0)
@@ -438,7 +438,7 @@ TEST(B3PixelOpsIris, SearchEqualsPlainLoops)
     for (const auto& c : cases) {
         EyeScene s;
         if (!eyetest::astronaut_eyes(c.scale, c.wide, &s))
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
         Iris found[2];
         B3PixelOps ops(false);
         ops.find_iris(&s.map, s.points, s.contours(), found, c.size, -1, false);
@@ -565,7 +565,7 @@ TEST(B3PixelOpsIris, SearchBesideTheIrisNetwork)
     for (const cv::Mat& m : lfw_faces(6))
         pictures.emplace_back("lfw " + std::to_string(k++), m);
     if (pictures.empty())
-        GTEST_SKIP() << "python3-skimage's pictures are not installed";
+        KYTEST_REQUIRE(false, "python3-skimage's pictures are not installed");
     FaceBoxDetector detector(folder);
     FaceMeshEstimator mesher(folder);
     IrisEstimator irises(folder);

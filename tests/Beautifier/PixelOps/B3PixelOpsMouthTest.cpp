@@ -56,7 +56,7 @@ TEST(B3PixelOpsMouth, OperationsEqualPlainLoops)
     for (const MouthRun& r : kMouthRuns) {
         MouthScene s;
         if (!eyetest::astronaut_mouth(4, r.wide, &s))
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
         const std::vector<unsigned char> before = bytes_of(s.map);
         const int w = s.map.inq_width(), h = s.map.inq_height();
         const ZIntRect placement(ZIntVector2(-30, 12), w, h);
@@ -245,7 +245,7 @@ TEST(B3PixelOpsMouth, WidenedMouthGivesWidenedResults)
     Sharpness sharp(1.5);
     MouthScene narrow;
     if (!eyetest::astronaut_mouth(3, false, &narrow))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     for (int op = 0; op < 5; ++op) {
         SCOPED_TRACE(op);
         MouthScene a, b;
@@ -305,7 +305,7 @@ TEST(B3PixelOpsMouth, SmoothMouth)
 {
     MouthScene s;
     if (!eyetest::astronaut_mouth(3, false, &s))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const std::vector<unsigned char> before = bytes_of(s.map);
     const ZIntRect all(ZIntVector2(0, 0), s.map.inq_width(), s.map.inq_height());
     B3PixelOps ops(false);
@@ -361,7 +361,7 @@ TEST(B3PixelOpsMouth, BadInput)
     HLXVisionLib::VQuietWarnings quiet;
     MouthScene s;
     if (!eyetest::astronaut_mouth(2, false, &s))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const ZIntRect all(ZIntVector2(0, 0), s.map.inq_width(), s.map.inq_height());
     B3PixelOps ops(false);
     ZGeneralPixelMap grey(10, 10, zpf_y8);

@@ -216,7 +216,7 @@ TEST(B3PixelOps, HsvAgainstNumpyAndOpenCV)
 {
     std::unique_ptr<ZGeneralPixelMap> pic = astronaut();
     if (!pic)
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     // A 160 x 120 crop with the face and the flag.
     const ZIntRect crop = rect_of(140, 300, 300, 420);
     ZGeneralPixelMap src(160, 120, zpf_bgra8);
@@ -231,7 +231,7 @@ TEST(B3PixelOps, HsvAgainstNumpyAndOpenCV)
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/Beautifier/PixelOps/hsv_reference.py", input, &error);
     if (ref.empty())
-        GTEST_SKIP() << error;
+        KYTEST_REQUIRE(false, error);
     ASSERT_EQ(ref.size(), size_t(w * h * 7));
 
     B3PixelOps ops(false);
@@ -525,7 +525,7 @@ TEST(B3PixelOps, MeshWarpAgainstRemap)
 {
     std::unique_ptr<ZGeneralPixelMap> pic = astronaut();
     if (!pic)
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const int w = pic->inq_width(), h = pic->inq_height();
     const int cols = 18, rows = 17;
     ZVector from(2 * cols * rows), to(2 * cols * rows);
@@ -568,7 +568,7 @@ TEST(B3PixelOps, MeshWarpAgainstRemap)
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/Beautifier/PixelOps/warp_reference.py", input, &error);
     if (ref.empty())
-        GTEST_SKIP() << error;
+        KYTEST_REQUIRE(false, error);
     ASSERT_EQ(ref.size(), size_t(w * h * 9));
     // Against cv2.remap and against exact bilinear sampling of the same map.
     double sum[2] = {0, 0};

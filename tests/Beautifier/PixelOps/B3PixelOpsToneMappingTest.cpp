@@ -59,7 +59,7 @@ TEST(B3PixelOpsToneMapping, AppliesTheMappedToneOperation)
 {
     const cv::Mat bgr = astronaut_bgr();
     if (bgr.empty())
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const cv::Mat crop = bgr(cv::Rect(150, 60, 160, 120)).clone();
     for (bool wide : {false, true})
         for (bool masked : {false, true}) {
@@ -103,7 +103,7 @@ TEST(B3PixelOpsToneMapping, CachedOperation)
 {
     const cv::Mat bgr = astronaut_bgr();
     if (bgr.empty())
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const cv::Mat crop = bgr(cv::Rect(100, 40, 240, 200)).clone();
     const ZIntRect all(ZIntVector2(0, 0), crop.cols, crop.rows);
     B3PixelOps ops(false);
@@ -169,7 +169,7 @@ TEST(B3PixelOpsToneMapping, Sharpness)
     ZIntRect narrow(ZIntVector2(3, 3), 19, 19);
     const cv::Mat bgr = astronaut_bgr();
     if (bgr.empty())
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const ZGeneralPixelMap pic = bgra_of(bgr, false);
     EXPECT_EQ(B3PixelOps::inq_sharpness(&pic, narrow), 2);
     ZIntRect beyond(ZIntVector2(400, 400), 500, 500);

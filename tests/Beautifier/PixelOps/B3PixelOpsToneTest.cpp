@@ -346,7 +346,7 @@ TEST(B3PixelOpsTone, WidenedMapsGiveWidenedResults)
         SCOPED_TRACE(r.name);
         ToneScene narrow, wide;
         if (!make_scene(false, &narrow) || !make_scene(true, &wide))
-            GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
         run_tone(r, narrow);
         run_tone(r, wide);
         int worst = 0, worst_byte = 0;
@@ -549,7 +549,7 @@ TEST(B3PixelOpsTone, LipPasses)
 {
     eyetest::MouthScene m;
     if (!eyetest::astronaut_mouth(3, false, &m))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     const ZGeneralPixelMap base = [&] {
         cv::Mat bgr(m.map.inq_height(), m.map.inq_width(), CV_8UC3);
         for (int y = 0; y < bgr.rows; ++y)
@@ -658,7 +658,7 @@ TEST(B3PixelOpsTone, SkinValueRefusesAWiderSmoothedSkin)
 {
     ToneScene narrow, wide;
     if (!make_scene(false, &narrow) || !make_scene(true, &wide))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) is not installed";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) is not installed");
     B3PixelOps ops(false);
     B3PixelOps::SkinValueParams p;
     std::memcpy(p.d, kToneRuns[0].d, sizeof p.d);

@@ -133,7 +133,7 @@ TEST(BlurInternal, BandRunnerInPlaceEqualsOneSerialCall)
 {
     ZGeneralPixelMap picture;
     if (!blurtest::load_bgra8(KY_SKIMAGE_SAMPLES, "astronaut.png", &picture))
-        GTEST_SKIP() << "astronaut.png (python3-skimage) not found";
+        KYTEST_REQUIRE(false, "astronaut.png (python3-skimage) not found");
     struct R
     {
         int w, h;     // small areas run serially, large ones in parallel

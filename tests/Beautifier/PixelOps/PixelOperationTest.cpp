@@ -243,7 +243,7 @@ TEST(PixelOperation, WalkEqualsPlainLoopReference)
     const std::vector<unsigned char> ref =
         imagingtest::run_reference("tests/Beautifier/PixelOps/region_walk_reference.py", input, &error);
     if (ref.empty())
-        GTEST_SKIP() << error;
+        KYTEST_REQUIRE(false, error);
     size_t pos = 0;
     for (size_t k = 0; k < std::size(kWalkCases); ++k) {
         const WalkCase& c = kWalkCases[k];

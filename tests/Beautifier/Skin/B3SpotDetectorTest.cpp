@@ -39,7 +39,7 @@ TEST(B3SpotDetectorTest, FaceMatchesNumpyAndUndoes)
         SCOPED_TRACE(testing::Message() << "wide " << c.wide << " mask " << c.wide_mask << " threshold " << c.threshold);
         ZGeneralPixelMap face;
         if (!facecroptest::face_crop(c.wide, &face))
-            GTEST_SKIP() << "astronaut.png is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png is not installed");
         ZGeneralPixelMap mask = facecroptest::face_mask(c.wide_mask);
         const std::vector<unsigned char> before = bytes_of(mask);
         std::vector<unsigned char> in;

@@ -171,7 +171,7 @@ TEST(SkinPaintTest, AppliersBesideNumpy)
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " wide " << c.wide << " mask " << c.wide_mask);
         ZGeneralPixelMap face;
         if (!facecroptest::face_crop(c.wide && c.mode == 0, &face))
-            GTEST_SKIP() << "astronaut.png is not installed";
+            KYTEST_REQUIRE(false, "astronaut.png is not installed");
         ZGeneralPixelMap mask = facecroptest::face_mask(c.wide_mask);
         ZGeneralPixelMap* map = nullptr;
         if (c.mode == 0) {

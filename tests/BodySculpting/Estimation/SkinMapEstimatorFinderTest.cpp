@@ -28,7 +28,7 @@ TEST(SkinMapEstimatorFinder, SkinMapIsTheFindersByteForByte)
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true")
             FAIL() << "no skin and hair finder data in " << folder;
-        GTEST_SKIP() << "no skin and hair finder data in " << folder << " (the sample photographs' packages are missing)";
+        KYTEST_REQUIRE(false, "no skin and hair finder data in " << folder << " (the sample photographs' packages are missing)");
     }
     // The astronaut's head region and her eye centres, marked by eye.
     const cv::Mat bgr = cv::imread(std::string(KY_SKIMAGE_SAMPLES) + "/astronaut.png", cv::IMREAD_COLOR)(cv::Rect(100, 0, 260, 280)).clone();

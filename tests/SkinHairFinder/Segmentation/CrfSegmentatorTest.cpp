@@ -292,7 +292,7 @@ TEST(CrfSegmentatorModel, RoundTripBitForBitAndSixDigits)
     if (rc != 0 && std::system("xmllint --version >/dev/null 2>&1") != 0) {
         if (std::getenv("CI"))
             FAIL() << "xmllint (libxml2-utils) is missing";
-        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+        KYTEST_REQUIRE(false, "xmllint (libxml2-utils) is not installed");
     }
     EXPECT_EQ(rc, 0);
 }

@@ -155,7 +155,7 @@ TEST(ZDisplayProfile, ReadsTheRootWindowPropertyOfAnXServer)
     QProcess xvfb;
     xvfb.start("Xvfb", {":7392", "-nolisten", "tcp", "-screen", "0", "64x64x24"});
     if (!xvfb.waitForStarted(5000))
-        GTEST_SKIP() << "Xvfb is not available";
+        KYTEST_REQUIRE(false, "Xvfb is not available");
     xcb_connection_t* c = nullptr;
     for (int i = 0; i < 100; ++i) {
         c = xcb_connect(":7392", nullptr);
