@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev libomp-dev
   qtbase5-dev qtdeclarative5-dev libqt5svg5-dev
   qml-module-qtquick2 qml-module-qtquick-controls qml-module-qtquick-dialogs
   qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qt-labs-settings
