@@ -89,8 +89,13 @@ def box_of(mask):
 
 
 def window_geometry():
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvary Body", "getwindowgeometry"],
-                         capture_output=True, text=True, timeout=10).stdout
+    # Under a loaded machine the X server can take longer than the query's
+    # limit to answer; that is "no window yet" to the waits, not a failure.
+    try:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvary Body", "getwindowgeometry"],
+                             capture_output=True, text=True, timeout=10).stdout
+    except subprocess.TimeoutExpired:
+        return None
     x = y = w = h = None
     for line in out.splitlines():
         line = line.strip()
@@ -228,7 +233,7 @@ def check_quadrants(program):
         ratio = (x1 - x0) / float(y1 - y0)
         if abs(ratio / 1.5 - 1) > 0.02:
             failures.append("union %dx%d is not 3:2 within 2%% (%.4f)" % (x1 - x0, y1 - y0, ratio))
-        geometry = window_geometry()
+        geometry = wait_for(window_geometry, 30)
         if geometry is None:
             failures.append("no visible window titled Kelvary Body")
         else:
@@ -362,7 +367,7 @@ def check_maximized_without_window_manager(program):
         if not boxes:
             return ["maximised: the four quadrants never showed"]
         time.sleep(1.0)
-        geometry = window_geometry()
+        geometry = wait_for(window_geometry, 30)
         screen = display_size()
         if geometry is None or screen is None:
             failures.append("maximised: no window or display size (%s, %s)" % (geometry, screen))
