@@ -1,25 +1,31 @@
 // The iris estimator: the eye crop's geometry and resampling, the network
 // missing, and the irises of sample portraits against centres and radii
 // marked by eye, from dlib's eye corners.
+#include "HLXFaceLib/Networks/FaceNetworkFiles.h"
 #include "HLXFaceLib/Networks/IrisEstimator.h"
 #include "HLXFaceLib/Networks/SquareNetworkCrop.h"
 #include "HLXVisionLib/Base/VQuietWarnings.h"
 #include "tests/HLXFaceLib/Networks/FaceNetworkPicturesSupport.h"
+#include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 using HLXFaceLib::FaceMesh;
+using HLXFaceLib::FaceNetworkFiles;
 using HLXFaceLib::IrisEstimator;
 using HLXFaceLib::SquareNetworkCrop;
 using HLXVisionLib::VImage;
@@ -533,6 +539,120 @@ TEST_F(IrisEstimatorNetwork, ThePointsAreThoseOfTheSameStepsDoneWithOpenCVsPytho
             EXPECT_NEAR(got[k].y, c.points[k][1], 0.01) << "point " << k;
         }
     }
+}
+
+// Crops larger than the input: the same chain done at test time with
+// OpenCV's Python bindings alone (iris_chain_reference.py: the picture part
+// under the square shrunk by cv2.resize's area resampling and then sampled
+// with cv2.warpAffine; the subject's left eye cut unmirrored, flipped with
+// cv2.flip and its x read back as 64 - x), on eyes whose corners were placed
+// by eye on 16x crops: both eyes of 230501201_1.jpg (crops of 96 and 104
+// pixels), faceDetection.png's tilted eyes (crops of 82 and 69 pixels) and
+// the astronaut's eyes on her picture enlarged four times (crops of 179 and
+// 207 pixels, an area shrink of 2.8 and 3.2).
+struct LargeCropPicture {
+    const char* file;
+    const char* package;
+    int enlargement;  // the picture enlarged this many times (bicubic) first
+    struct Corners {
+        VPoint2D outer, inner;
+        FaceMesh::Side side;
+    } eyes[2];
+};
+
+TEST_F(IrisEstimatorNetwork, LargeCropsGiveThePointsOfTheSameStepsDoneWithOpenCVsPythonBindings)
+{
+    REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
+    const QString python = visiontest::python_with_numpy();
+    KYTEST_REQUIRE(!python.isEmpty(), "no python3 with numpy");
+    const LargeCropPicture pictures[] = {
+        {"230501201_1.jpg", "opencv-html", 1,
+         {{VPoint2D(219.4, 367.8), VPoint2D(261.3, 368.4), FaceMesh::right_side},
+          {VPoint2D(385.6, 357.5), VPoint2D(340.6, 362.5), FaceMesh::left_side}}},
+        {"faceDetection.png", "opencv-html", 1,
+         {{VPoint2D(249.5, 271.5), VPoint2D(285.0, 277.5), FaceMesh::right_side},
+          {VPoint2D(350.5, 271.0), VPoint2D(320.5, 276.5), FaceMesh::left_side}}},
+        {"astronaut.png", "skimage", 4,
+         {{VPoint2D(192.5, 100.0), VPoint2D(212.0, 101.0), FaceMesh::right_side},
+          {VPoint2D(258.0, 103.5), VPoint2D(235.5, 103.0), FaceMesh::left_side}}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int checked = 0;
+    for (const LargeCropPicture& p : pictures) {
+        SCOPED_TRACE(p.file);
+        std::string path = facepictures::picture_path(p.file, p.package);
+        facepictures::Picture picture = facepictures::read_picture(path);
+        if (picture.bgr.empty()) {
+            std::printf("%s is not installed: its eyes are not checked\n", p.file);
+            continue;
+        }
+        // Picture points of the enlarged picture: pixel centres scaled about
+        // the pixels' corners.
+        const double k = p.enlargement;
+        const auto enlarged = [k](const VPoint2D& q) { return VPoint2D((q.x + 0.5) * k - 0.5, (q.y + 0.5) * k - 0.5); };
+        if (p.enlargement > 1) {
+            cv::Mat big;
+            cv::resize(picture.bgr, big, cv::Size(), k, k, cv::INTER_CUBIC);
+            path = dir.path().toStdString() + "/enlarged.png";
+            ASSERT_TRUE(cv::imwrite(path, big));
+            picture = facepictures::read_picture(path);
+            ASSERT_FALSE(picture.bgr.empty());
+        }
+        QStringList arguments = {
+            QString::fromStdString(kytest::source_dir() + "/tests/HLXFaceLib/Networks/iris_chain_reference.py"),
+            QString::fromStdString(FaceNetworkFiles::s_folder(facepictures::data_folder()).to_std_string() + "/" +
+                                   FaceNetworkFiles::iris_graph),
+            QString::fromStdString(path)};
+        for (const auto& e : p.eyes) {
+            const VPoint2D outer = enlarged(e.outer), inner = enlarged(e.inner);
+            arguments << QString::number(outer.x, 'g', 17) << QString::number(outer.y, 'g', 17)
+                      << QString::number(inner.x, 'g', 17) << QString::number(inner.y, 'g', 17)
+                      << (e.side == FaceMesh::right_side ? "right" : "left");
+        }
+        const visiontest::ProcessResult r = visiontest::run_process(python, arguments);
+        KYTEST_REQUIRE(r.started && r.code == 0, "the reference script failed: " + r.err);
+        std::istringstream lines(r.out);
+        for (const auto& e : p.eyes) {
+            SCOPED_TRACE(e.side == FaceMesh::right_side ? "right eye" : "left eye");
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line));
+            std::istringstream in(line);
+            double side = 0.0;
+            int region_w = 0, region_h = 0, shrunk_w = 0, shrunk_h = 0;
+            double points[8][2];
+            in >> side >> region_w >> region_h >> shrunk_w >> shrunk_h;
+            for (auto& q : points)
+                in >> q[0] >> q[1];
+            ASSERT_FALSE(in.fail()) << line;
+            const IrisEstimator::Eye eye =
+                estimator().estimate(picture.image, enlarged(e.outer), enlarged(e.inner), e.side);
+            ASSERT_EQ(eye.iris.size(), 5u);
+            ASSERT_EQ(eye.contour.size(), 71u);
+            EXPECT_NEAR(eye.crop.inq_side(), side, 1e-9);
+            // Every one of these crops goes through the area shrink.
+            EXPECT_GT(eye.crop.inq_side(), double(kSize));
+            EXPECT_GT(shrunk_w, 0);
+            EXPECT_LT(shrunk_w, region_w);
+            EXPECT_LT(shrunk_h, region_h);
+            const VPoint2D got[8] = {eye.iris[0], eye.iris[1], eye.iris[2],      eye.iris[3],
+                                     eye.iris[4], eye.contour[0], eye.contour[8], eye.contour[35]};
+            // A hundredth of a network pixel: OpenCV's bilinear warp places
+            // its samples to a 32nd of a source pixel, so the mirrored map
+            // and the flipped cut differ by one level in a few input bytes.
+            const double tolerance = 0.01 * side / kSize;
+            for (int q = 0; q < 8; ++q) {
+                EXPECT_NEAR(got[q].x, points[q][0], tolerance) << "point " << q;
+                EXPECT_NEAR(got[q].y, points[q][1], tolerance) << "point " << q;
+            }
+            std::printf("%s %s eye: crop %.1f px shrunk from %d x %d to %d x %d; iris centre (%.2f, %.2f) against "
+                        "(%.2f, %.2f)\n",
+                        p.file, e.side == FaceMesh::right_side ? "right" : "left", side, region_w, region_h, shrunk_w,
+                        shrunk_h, got[0].x, got[0].y, points[0][0], points[0][1]);
+            ++checked;
+        }
+    }
+    KYTEST_REQUIRE(checked > 0, "none of the pictures is installed");
 }
 
 // Callers on several threads at once are served one at a time: each gets
