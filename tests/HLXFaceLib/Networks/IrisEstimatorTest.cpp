@@ -448,7 +448,16 @@ TEST_F(IrisEstimatorNetwork, DISABLED_IrisesOfPortraitsAreWhereTheyWereMarkedByE
 // the network's own pipeline's other resampling, a nearest-pixel crop at
 // the square's own size (its centre and side rounded to whole pixels)
 // enlarged to 64 bilinearly (3.77); half its two diameters is the mean of
-// the edge points' distances to 0.01 px.
+// the edge points' distances to 0.01 px. Cut as the TF.js Human library
+// cuts it (a picture-aligned square sampled by tf.image.cropAndResize,
+// corners on the first and last samples) it is 3.86 px. MediaPipe's CPU
+// graph rounds the crop's centre to a whole pixel of a frame half a pixel
+// off the one it maps the points back in, so its answers lie on average
+// half a pixel up and left of this crop's (0.2-1.3 px apart on these eyes);
+// this crop keeps one frame. Looked at on a 16x crop, the dark iris of
+// that eye runs from about x = 199.5 to 206 on rows 100-102 (its white on
+// either side), some 3.1-3.4 px in radius: the network's circle reaches
+// the white.
 TEST_F(IrisEstimatorNetwork, DISABLED_IrisesOfPortraitsFromTheFaceMeshAreWhereTheyWereMarkedByEye)
 {
     REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
