@@ -23,8 +23,9 @@
 //   6 thunder_chain as 5, a lower limb joint filled only where the joint
 //                   above it is (the vote's own rule), from the top down;
 //   7 thunder_votes Thunder run where the three networks leave some limb
-//                   joint unsettled, voting beside them, then filling as 6:
-//                   what PersonPoseEstimator gives with Thunder installed.
+//                   joint unsettled, voting beside them, then filling as 6,
+//                   unless its nose shows another person: what
+//                   PersonPoseEstimator gives with Thunder installed.
 // Every variant votes as PersonPoseEstimator::s_vote does (a firm joint
 // no other network shares giving way to a group that contradicts it, and
 // going without one); 0 to 6 without Thunder among the voters.
@@ -229,11 +230,13 @@ PersonPose joints_of(const VImage& picture, const MP::Person& found, int variant
     if (variant == 7) {
         // Thunder votes where the three networks leave a joint unsettled,
         // then fills what the vote leaves out: PersonPoseEstimator's way.
-        const bool have = n.thunder &&
-                          !PersonPoseEstimator::s_settled(have_pose ? &pose : nullptr, have_ep ? &ep : nullptr, &found,
-                                                          height, person) &&
-                          n.thunder->estimate(picture, PersonPoseEstimator::s_efficientpose_crop(found), &thunder);
-        thunder_runs += have ? 1 : 0;
+        const bool ran = n.thunder &&
+                         !PersonPoseEstimator::s_settled(have_pose ? &pose : nullptr, have_ep ? &ep : nullptr, &found,
+                                                         height, person) &&
+                         n.thunder->estimate(picture, PersonPoseEstimator::s_efficientpose_crop(found), &thunder);
+        thunder_runs += ran ? 1 : 0;
+        // Thunder's pose counts only where it is this person's.
+        const bool have = ran && PersonPoseEstimator::s_thunder_sees_person(found, thunder, height);
         PersonPoseEstimator::s_vote(have_pose ? &pose : nullptr, have_ep ? &ep : nullptr, &found,
                                     have ? &thunder : nullptr, height, &person);
         if (have && PersonPoseEstimator::s_lacks_limb_joint(person))

@@ -3,8 +3,10 @@
 #include "BodySculpting/Estimation/CurveEstimator.h"
 #include "BodySculpting/Estimation/HeatMapComputer.h"
 #include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
+#include "BodySculpting/Estimation/MoveNetMultiPose.h"
 #include "BodySculpting/Estimation/OcclusionEstimator.h"
 #include "BodySculpting/Estimation/PoseJointExtrapolator.h"
+#include "BodySculpting/Estimation/PoseNetworkCrop.h"
 #include "BodySculpting/Estimation/SkeletonEstimator.h"
 #include "BodySculpting/Estimation/VHeadDetect.h"
 #include "BodySculpting/Curves/BodyCurveEstimator.h"
@@ -307,9 +309,15 @@ int BodyModelEstimator::s_choose_person(const std::vector<PersonPose>& people, c
     const VPoint2D centre = face.center;
     int best = -1;
     double nearest = face.height;
+    // A person the detector saw the nose of far from this face is another
+    // person's head.
+    const auto elsewhere = [&](const PersonPose& p) {
+        return p.nose_score > MoveNetMultiPose::keypoint_threshold && std::isfinite(p.nose.x) &&
+               std::isfinite(p.nose.y) && p.nose.inq_dist(centre) > face.height;
+    };
     for (size_t i = 0; i < people.size(); ++i) {
         const PersonPose& p = people[i];
-        if (!(p.confidence[PersonPose::forehead] > 0 && p.confidence[PersonPose::chin] > 0))
+        if (!(p.confidence[PersonPose::forehead] > 0 && p.confidence[PersonPose::chin] > 0) || elsewhere(p))
             continue;
         const double d = face_centre(p).inq_dist(centre);
         if (d <= nearest) {
@@ -323,7 +331,8 @@ int BodyModelEstimator::s_choose_person(const std::vector<PersonPose>& people, c
     for (size_t i = 0; i < people.size(); ++i) {
         const PersonPose& p = people[i];
         if (!(centre.x >= p.box_min.x && centre.x <= p.box_max.x && centre.y >= p.box_min.y &&
-              centre.y <= p.box_max.y))
+              centre.y <= p.box_max.y) ||
+            elsewhere(p))
             continue;
         const double area = (p.box_max.x - p.box_min.x) * (p.box_max.y - p.box_min.y);
         if (best < 0 || area < smallest) {
@@ -332,6 +341,19 @@ int BodyModelEstimator::s_choose_person(const std::vector<PersonPose>& people, c
         }
     }
     return best;
+}
+
+PoseNetworkCrop BodyModelEstimator::s_search_square(const VRect& face)
+{
+    const VPoint2D up = face.inq_corner1() - face.inq_corner2();
+    const double length = std::hypot(up.x, up.y);
+    if (!(length > 0) || !std::isfinite(length))
+        return PoseNetworkCrop();
+    // The square's upward direction (-sin a, -cos a) is the face's.
+    const double angle = std::atan2(-up.x, -up.y);
+    const VPoint2D centre(face.center.x - search_below * face.height * up.x / length,
+                          face.center.y - search_below * face.height * up.y / length);
+    return PoseNetworkCrop(centre, search_side * face.height, angle);
 }
 
 void BodyModelEstimator::forget_person()
@@ -359,16 +381,24 @@ void BodyModelEstimator::choose_person(const VImage& image, const VRect& face, d
         photograph_seen = true;
     }
     const int chosen = s_choose_person(photograph_people, face);
-    if (chosen < 0)
-        return;
+    PersonPose mapped;
+    if (chosen >= 0) {
+        mapped = photograph_people[size_t(chosen)];
+    } else {
+        // No person of the photograph is this face's: the face's own square.
+        if (!keypoints->inq_estimator().estimate_person_near(image, s_search_square(face), face.center, face.height,
+                                                             &mapped))
+            return;
+        PoseJointExtrapolator::s_extrapolate(&mapped, image.inq_no_cols(), image.inq_no_rows());
+    }
     // Photograph pixels to the network image's.
     const VTransform2DSim to_network = network_to_image.inq_inverse();
-    PersonPose mapped = photograph_people[size_t(chosen)];
     for (int j = 0; j < PersonPose::no_joints; ++j)
         if (mapped.confidence[size_t(j)] > 0)
             mapped.joints[size_t(j)] = to_network * (mapped.joints[size_t(j)] * scale);
     mapped.box_min = to_network * (mapped.box_min * scale);
     mapped.box_max = to_network * (mapped.box_max * scale);
+    mapped.nose = to_network * (mapped.nose * scale);
     chosen_person = mapped;
     has_chosen_person = true;
     keypoints->set_given_people({mapped});

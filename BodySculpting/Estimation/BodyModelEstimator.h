@@ -18,7 +18,9 @@
 // picture placed outside it (PoseJointExtrapolator), and the fit draws that
 // person's joints alone, carried into the network image, and keeps each
 // joint the networks gave (or placed) where they put it. Without such a
-// person the networks run on the network image.
+// person the networks search a square about the face (s_search_square) for
+// a person whose nose lies within a face height of the face; without one
+// there either the networks run on the network image.
 //
 // Only the window of the photograph that the network image covers is
 // resampled, so a small face in a large photograph costs no more than a
@@ -55,6 +57,7 @@ class CurveEstimator;
 class HeatMapComputer;
 class KeypointHeatmapComputer;
 class OcclusionEstimator;
+class PoseNetworkCrop;
 class SkeletonEstimator;
 class VHeadDetect;
 
@@ -186,8 +189,18 @@ public:
     // The person of the face (picture pixels): the one whose face centre
     // (forehead and chin midway) lies nearest the face's centre, within one
     // face height; else the smallest box holding the face's centre; -1 when
-    // none does.
+    // none does. A person whose nose the detector saw (nose_score above
+    // MultiPose's keypoint threshold) farther than one face height from the
+    // face's centre is another person's head, and never chosen: with one
+    // person standing behind another, a single detection may hold both.
     static int s_choose_person(const std::vector<PersonPose>& people, const HLXVisionLib::VRect& face);
+    // The square searched for the face's own person when no person of the
+    // photograph is the face's: search_side face heights a side, its centre
+    // search_below face heights below the face's centre (along the face's
+    // down direction), so that it holds the head and most of the body.
+    static constexpr double search_side = 8.0;
+    static constexpr double search_below = 3.0;
+    static PoseNetworkCrop s_search_square(const HLXVisionLib::VRect& face);
     // The people the keypoint networks found on the last photograph (its
     // pixels), and the chosen one in network-image pixels (confidence 0
     // throughout when none was chosen).

@@ -3,7 +3,7 @@
 // left wrist, right shoulder, right elbow, right wrist, pelvis, left hip,
 // left knee, left ankle, right hip, right knee, right ankle; left and right
 // are the person's own) in picture pixels, each with a confidence in [0, 1]
-// (0: not found), the person's score and box.
+// (0: not found), the person's score, box and nose.
 #pragma once
 
 #include "HLXVisionLib/Geometry/VPoint2D.h"
@@ -26,6 +26,10 @@ struct PersonPose
     double score = 0.0;
     // Corners of the detector's box, picture pixels.
     HLXVisionLib::VPoint2D box_min, box_max;
+    // Where the detector saw the person's nose, and its score there (0:
+    // not known): whose head the person is.
+    HLXVisionLib::VPoint2D nose;
+    double nose_score = 0.0;
 };
 
 }  // namespace BodySculpting

@@ -393,6 +393,17 @@ bool PersonPoseEstimator::s_lacks_limb_joint(const PersonPose& person)
     return false;
 }
 
+bool PersonPoseEstimator::s_thunder_sees_person(const MP::Person& person, const MoveNetThunder::Pose& thunder,
+                                                double height)
+{
+    static_assert(int(MoveNetThunder::nose) == int(MP::nose), "MoveNet's two networks name their keypoints alike");
+    const MP::Keypoint2D& seen = person.keypoints[MP::nose];
+    if (!(seen.score > MP::keypoint_threshold) || !finite(seen.position))
+        return true;
+    const VPoint2D& nose = thunder.keypoints[MoveNetThunder::nose].position;
+    return finite(nose) && distance(nose, seen.position) <= agreement * height;
+}
+
 void PersonPoseEstimator::s_fill_from_thunder(const MoveNetThunder::Pose& thunder, PersonPose* person)
 {
     if (!person)
@@ -499,6 +510,66 @@ void PersonPoseEstimator::place_head_by_face_mesh(const VImage& picture, PersonP
     }
 }
 
+PersonPose PersonPoseEstimator::pose_of(const VImage& picture, const MP::Person& found, bool joints,
+                                        VArrayF* mask) const
+{
+    PersonPose person;
+    if (joints || mask) {
+        BP::Pose pose;
+        const bool have_pose = blazepose->estimate(picture, s_blazepose_crop(found), mask != nullptr, &pose);
+        if (have_pose && mask && pose.mask.inq_no_elements() == mask->inq_no_elements()) {
+            float* m = mask->inq_data_ptr();
+            const float* add = pose.mask.inq_data_ptr();
+            for (unsigned i = 0; i < mask->inq_no_elements(); ++i)
+                m[i] = std::max(m[i], add[i]);
+        }
+        if (joints) {
+            std::array<EP::Joint2D, EP::no_joints> ep_joints;
+            const bool have_ep = efficientpose->estimate(picture, s_efficientpose_crop(found), &ep_joints);
+            const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
+            const BP::Pose* bp = have_pose ? &pose : nullptr;
+            const std::array<EP::Joint2D, EP::no_joints>* ep = have_ep ? &ep_joints : nullptr;
+            person = s_fuse(bp, ep, height);
+            // Thunder votes where the three networks leave a joint
+            // unsettled, and fills what the vote leaves out.
+            MoveNetThunder::Pose thunder_pose;
+            const bool have_thunder = thunder && !s_settled(bp, ep, &found, height, person) &&
+                                      thunder->estimate(picture, s_efficientpose_crop(found), &thunder_pose) &&
+                                      s_thunder_sees_person(found, thunder_pose, height);
+            s_vote(bp, ep, &found, have_thunder ? &thunder_pose : nullptr, height, &person);
+            if (have_thunder && s_lacks_limb_joint(person))
+                s_fill_from_thunder(thunder_pose, &person);
+            place_head_by_face_mesh(picture, &person);
+        }
+    }
+    person.score = found.score;
+    person.box_min = found.box_min;
+    person.box_max = found.box_max;
+    person.nose = found.keypoints[MP::nose].position;
+    person.nose_score = found.keypoints[MP::nose].score;
+    return person;
+}
+
+bool PersonPoseEstimator::estimate_person_near(const VImage& picture, const PoseNetworkCrop& square,
+                                               const VPoint2D& head, double radius, PersonPose* person) const
+{
+    if (!person || picture.inq_no_rows() == 0 || picture.inq_no_cols() == 0 || !square.inq_is_valid() ||
+        !finite(head) || !(radius > 0))
+        return false;
+    const MP::Person* best = nullptr;
+    const std::vector<MP::Person> found = multipose->detect(picture, square);
+    for (const MP::Person& p : found) {
+        const MP::Keypoint2D& nose = p.keypoints[MP::nose];
+        if (p.score >= person_threshold && box_area(p) > 0 && nose.score > MP::keypoint_threshold &&
+            finite(nose.position) && distance(nose.position, head) <= radius && (!best || p.score > best->score))
+            best = &p;
+    }
+    if (!best)
+        return false;
+    *person = pose_of(picture, *best, true, nullptr);
+    return true;
+}
+
 bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* mask,
                                    std::vector<PersonPose>* people) const
 {
@@ -518,40 +589,8 @@ bool PersonPoseEstimator::estimate(const VImage& picture, bool joints, VArrayF* 
     const unsigned rows = picture.inq_no_rows(), cols = picture.inq_no_cols();
     if (mask)
         *mask = VArrayF(rows, cols, 1);
-    for (const MP::Person& found : find_people(picture)) {
-        PersonPose person;
-        if (joints || mask) {
-            BP::Pose pose;
-            const bool have_pose = blazepose->estimate(picture, s_blazepose_crop(found), mask != nullptr, &pose);
-            if (have_pose && mask && pose.mask.inq_no_elements() == mask->inq_no_elements()) {
-                float* m = mask->inq_data_ptr();
-                const float* add = pose.mask.inq_data_ptr();
-                for (unsigned i = 0; i < mask->inq_no_elements(); ++i)
-                    m[i] = std::max(m[i], add[i]);
-            }
-            if (joints) {
-                std::array<EP::Joint2D, EP::no_joints> ep_joints;
-                const bool have_ep = efficientpose->estimate(picture, s_efficientpose_crop(found), &ep_joints);
-                const double height = std::max(found.box_max.x - found.box_min.x, found.box_max.y - found.box_min.y);
-                const BP::Pose* bp = have_pose ? &pose : nullptr;
-                const std::array<EP::Joint2D, EP::no_joints>* ep = have_ep ? &ep_joints : nullptr;
-                person = s_fuse(bp, ep, height);
-                // Thunder votes where the three networks leave a joint
-                // unsettled, and fills what the vote leaves out.
-                MoveNetThunder::Pose thunder_pose;
-                const bool have_thunder = thunder && !s_settled(bp, ep, &found, height, person) &&
-                                          thunder->estimate(picture, s_efficientpose_crop(found), &thunder_pose);
-                s_vote(bp, ep, &found, have_thunder ? &thunder_pose : nullptr, height, &person);
-                if (have_thunder && s_lacks_limb_joint(person))
-                    s_fill_from_thunder(thunder_pose, &person);
-                place_head_by_face_mesh(picture, &person);
-            }
-        }
-        person.score = found.score;
-        person.box_min = found.box_min;
-        person.box_max = found.box_max;
-        people->push_back(person);
-    }
+    for (const MP::Person& found : find_people(picture))
+        people->push_back(pose_of(picture, found, joints, mask));
     return true;
 }
 

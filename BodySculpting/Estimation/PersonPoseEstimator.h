@@ -17,7 +17,8 @@
 // - where MoveNet Thunder is installed and the three networks leave some
 //   limb joint unsettled (s_settled), Thunder on the person's EfficientPose
 //   square votes too, and fills the limb joints the vote leaves out
-//   (s_fill_from_thunder);
+//   (s_fill_from_thunder), unless its nose shows that it followed another
+//   person of the square (s_thunder_sees_person);
 // - chest and pelvis at a tenth and nine tenths of the way from the
 //   shoulders' midpoint to the hips' midpoint.
 // No belly button. One caller at a time.
@@ -90,6 +91,15 @@ public:
     bool estimate(const HLXVisionLib::VImage& picture, bool joints, HLXVisionLib::VArrayF* mask,
                   std::vector<PersonPose>* people) const;
 
+    // The person of one square of the picture whose nose MultiPose sees
+    // within `radius` of `head` (the strongest such above person_threshold),
+    // its joints found as estimate() finds them; false when the square holds
+    // no such person. For a person the whole picture's search missed or took
+    // together with another: a smaller or larger square shows people at
+    // another scale.
+    bool estimate_person_near(const HLXVisionLib::VImage& picture, const PoseNetworkCrop& square,
+                              const HLXVisionLib::VPoint2D& head, double radius, PersonPose* person) const;
+
     // The squares the networks see of a MoveNet person.
     static PoseNetworkCrop s_blazepose_crop(const MoveNetMultiPose::Person& person);
     static PoseNetworkCrop s_efficientpose_crop(const MoveNetMultiPose::Person& person);
@@ -139,6 +149,15 @@ public:
                           const std::array<EfficientPose::Joint2D, EfficientPose::no_joints>* efficientpose,
                           const MoveNetMultiPose::Person* multipose, double height, const PersonPose& person);
 
+    // Whether Thunder's pose, found on the person's square, is that person's:
+    // a square may hold a second person too (one standing behind another),
+    // and Thunder, which sees one person, may follow the other. It is taken
+    // for someone else where MultiPose sees the person's nose (above its
+    // keypoint threshold) and Thunder's nose lies farther than `agreement`
+    // of the person's height from it.
+    static bool s_thunder_sees_person(const MoveNetMultiPose::Person& person, const MoveNetThunder::Pose& thunder,
+                                      double height);
+
     // Thunder's keypoints fill the limb joints the person lacks, from the
     // top down (shoulders, elbows, wrists, hips, knees, ankles): a keypoint
     // scored vote_floor or more, for an elbow, wrist, knee or ankle only
@@ -179,6 +198,10 @@ public:
     void place_head_by_face_mesh(const HLXVisionLib::VImage& picture, PersonPose* person) const;
 
 private:
+    // The joints of one MultiPose person (with joints off, none), its mask
+    // added into *mask where given.
+    PersonPose pose_of(const HLXVisionLib::VImage& picture, const MoveNetMultiPose::Person& found, bool joints,
+                       HLXVisionLib::VArrayF* mask) const;
 
     std::unique_ptr<MoveNetMultiPose> multipose;
     std::unique_ptr<BlazePoseFull> blazepose;

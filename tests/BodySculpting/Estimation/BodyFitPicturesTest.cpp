@@ -18,7 +18,8 @@
 //   at least 0.02 of the height squared in area, holding every fitted
 //   shoulder and hip.
 //
-// The pictures come from opencv-doc and python3-skimage, the networks from
+// The pictures come from opencv-doc, python3-skimage and libdlib19.1's
+// example faces, the networks from
 // the build; without them the tests skip, saying so (under CI=true the
 // missing networks fail).
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
@@ -396,6 +397,8 @@ void check_held_out_person(const std::string& file, size_t i)
     check_polygon_by_shapely(what, *fitted, got, pic.persons[i].height);
 }
 
+void check_person_by_joints(const std::string& file, const Picture& pic, size_t i);
+
 // A photograph marked for choosing between the networks' variants: every
 // marked joint (all inside the picture) within 0.09 of the person's height,
 // 0.12 for wrists and ankles; a joint the picture cuts off fitted below it;
@@ -407,6 +410,14 @@ void check_choosing_person(const std::string& file, size_t i)
     std::string why;
     KYTEST_REQUIRE(load_picture(file, &pic, &why), why);
     ASSERT_TRUE(pic.marks.value("choosing").toBool(false)) << file;
+    check_person_by_joints(file, pic, i);
+}
+
+// The checks of a person without a marked outline: the marked joints'
+// bars, the joints cut off below the picture, the fit nearer this person's
+// marks than another's, the body polygon by Shapely.
+void check_person_by_joints(const std::string& file, const Picture& pic, size_t i)
+{
     ASSERT_LT(i, pic.persons.size());
     Photograph photo(pic.marks);
     const unsigned rows = photo.picture.inq_no_rows();
@@ -444,6 +455,16 @@ void check_choosing_person(const std::string& file, size_t i)
         }
     }
     check_polygon_by_shapely(what, *fitted, got, marked.height);
+}
+
+// A photograph of several people marked by eye for the fit (no outline):
+// checked as the choosing pictures are.
+void check_marked_person(const std::string& file, size_t i)
+{
+    Picture pic;
+    std::string why;
+    KYTEST_REQUIRE(load_picture(file, &pic, &why), why);
+    check_person_by_joints(file, pic, i);
 }
 
 void check_head(const std::string& file)
@@ -599,6 +620,22 @@ TEST(BodyFitPictures, DISABLED_StreetWalkerInBlack)
 {
     REQUIRE_POSE_NETWORKS();
     check_choosing_person("Background_Subtraction_Tutorial_frame.jpg", 1);
+}
+
+// dlib's example faces: a girl standing behind a seated woman, her arms
+// round the woman's neck, her body below the shoulders hidden behind the
+// woman. Each fit, from that person's face, holds that person: the girl's
+// shoulders and arms lie on the girl, the woman's on the woman.
+TEST(BodyFitPictures, GirlStandingBehindTheWoman)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_marked_person("2008_001009.jpg", 0);
+}
+
+TEST(BodyFitPictures, WomanWithTheGirlBehindHer)
+{
+    REQUIRE_POSE_NETWORKS();
+    check_marked_person("2008_001009.jpg", 1);
 }
 
 // Seated, holding a chessboard before his chest, in the left of two

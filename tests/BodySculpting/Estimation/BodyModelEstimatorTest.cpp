@@ -12,6 +12,7 @@
 #include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
 #include "BodySculpting/Estimation/PersonPoseEstimator.h"
 #include "BodySculpting/Estimation/PoseHeatmapRenderer.h"
+#include "BodySculpting/Estimation/PoseNetworkCrop.h"
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Skeleton/Skeleton.h"
@@ -623,4 +624,54 @@ TEST(BodyModelEstimator, ChoosesThePersonOfTheFace)
     for (const Case& c : cases)
         EXPECT_EQ(BodyModelEstimator::s_choose_person(people, face_at(c.x, c.y)), c.want) << c.x << ", " << c.y;
     EXPECT_EQ(BodyModelEstimator::s_choose_person({}, face_at(100, 100)), -1);
+
+    // A person whose nose the detector saw more than a face height from the
+    // face is another person's head: never chosen, by its face or its box.
+    // A nose it did not see (score at the keypoint threshold) changes
+    // nothing.
+    std::vector<PersonPose> noses = people;
+    noses[0].nose = VPoint2D(100, 250);  // another head, low in person 0's box
+    noses[0].nose_score = MoveNetMultiPose::keypoint_threshold + 0.01;
+    noses[2].nose = VPoint2D(450, 141);
+    noses[2].nose_score = 0.6;
+    noses[3].nose = VPoint2D(900, 900);
+    noses[3].nose_score = MoveNetMultiPose::keypoint_threshold;
+    const Case vetoed[] = {{104, 96, -1}, {129, 100, 1}, {150, 110, 1},
+                           // At the seen nose, far from the face box: the box holds it.
+                           {100, 245, 0},
+                           // 41 pixels from the seen nose: person 2 is not this face's; 40: it is.
+                           {450, 100, 3}, {450, 101, 2}, {550, 100, 3}};
+    for (const Case& c : vetoed)
+        EXPECT_EQ(BodyModelEstimator::s_choose_person(noses, face_at(c.x, c.y)), c.want) << c.x << ", " << c.y;
+}
+
+// The square searched for a face's own person: 8 face heights a side, its
+// centre 3 face heights down the face's own down direction, turned with
+// the face. Checked through the crop's own map: the face's centre lands
+// 3/8 of the side above the middle of the network's input, on its
+// vertical centre line, whatever the face's turn.
+TEST(BodyModelEstimator, SearchSquareHoldsTheFaceAndTheBodyBelowIt)
+{
+    const int size = 256;
+    for (double degrees : {0.0, 30.0, 90.0, -90.0, 180.0, -135.0}) {
+        SCOPED_TRACE(degrees);
+        const double a = degrees * M_PI / 180;
+        const VRect face(VPoint2D(300, 200, true), 50, 60, a);
+        const PoseNetworkCrop square = BodyModelEstimator::s_search_square(face);
+        ASSERT_TRUE(square.inq_is_valid());
+        EXPECT_NEAR(square.inq_side(), 8 * 60.0, 1e-9);
+        // The face's centre, and a point one face height below it on the
+        // face's own axis (the face's bottom edge centre, pushed on by half a
+        // height), in the network's input.
+        const VPoint2D centre = square.to_network_point(face.center, size);
+        const VPoint2D bottom = (face.inq_corner2() + face.inq_corner4()) * 0.5;
+        const VPoint2D below = face.center + (bottom - face.center) * 2.0;
+        const VPoint2D lower = square.to_network_point(below, size);
+        EXPECT_NEAR(centre.x, size / 2.0, 1e-6);
+        EXPECT_NEAR(centre.y, size / 2.0 - 3.0 / 8.0 * size, 1e-6);
+        EXPECT_NEAR(lower.x, size / 2.0, 1e-6);
+        EXPECT_NEAR(lower.y, size / 2.0 - 2.0 / 8.0 * size, 1e-6);
+    }
+    // A face of no height gives no square.
+    EXPECT_FALSE(BodyModelEstimator::s_search_square(VRect(VPoint2D(10, 10, true), 0, 0, 0)).inq_is_valid());
 }

@@ -575,3 +575,45 @@ TEST(PersonPoseEstimator, ThunderFillsTheLimbJointsThePersonLacks)
         EXPECT_EQ(whole.joints[size_t(j)].x, before.joints[size_t(j)].x) << j;
     PersonPoseEstimator::s_fill_from_thunder(thunder, nullptr);
 }
+
+// Thunder's pose is the person's unless MultiPose sees the person's nose
+// and Thunder's lies farther than a tenth of the height from it (the same
+// square holding a second person, whom Thunder followed). The bound is
+// inclusive; an unseen or lost nose on MultiPose's side keeps Thunder.
+TEST(PersonPoseEstimator, ThunderIsThePersonsWhereTheirNosesAgree)
+{
+    const double height = 400, near = PersonPoseEstimator::agreement * height;
+    struct Case
+    {
+        double mp_score;  // MultiPose's nose score
+        double dx, dy;    // Thunder's nose from MultiPose's
+        bool finite_thunder;
+        bool want;
+    };
+    const double seen = MoveNetMultiPose::keypoint_threshold + 0.01;
+    const Case cases[] = {
+        {seen, 0, 0, true, true},
+        {seen, 0.6 * near, 0.8 * near, true, true},     // exactly a tenth away
+        {seen, 0.6 * near, 0.81 * near, true, false},   // just beyond it
+        {seen, -3.3 * near, 0.4 * near, true, false},   // another head of the square
+        {MoveNetMultiPose::keypoint_threshold, 5 * near, 0, true, true},  // MultiPose does not see it
+        {0.0, 5 * near, 0, true, true},
+        {seen, 0, 0, false, false},                      // Thunder's nose lost
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mp_score << " " << c.dx << " " << c.dy);
+        MoveNetMultiPose::Person person;
+        person.keypoints[MoveNetMultiPose::nose].position = VPoint2D(180, 115);
+        person.keypoints[MoveNetMultiPose::nose].score = c.mp_score;
+        MoveNetThunder::Pose thunder;
+        thunder.keypoints[MoveNetThunder::nose].position =
+            c.finite_thunder ? VPoint2D(180 + c.dx, 115 + c.dy) : VPoint2D(std::nan(""), 115);
+        thunder.keypoints[MoveNetThunder::nose].score = 0.3;
+        EXPECT_EQ(PersonPoseEstimator::s_thunder_sees_person(person, thunder, height), c.want);
+    }
+    // MultiPose's nose not finite: nothing to compare, Thunder kept.
+    MoveNetMultiPose::Person lost;
+    lost.keypoints[MoveNetMultiPose::nose].position = VPoint2D(std::nan(""), 0);
+    lost.keypoints[MoveNetMultiPose::nose].score = seen;
+    EXPECT_TRUE(PersonPoseEstimator::s_thunder_sees_person(lost, MoveNetThunder::Pose(), height));
+}

@@ -1,7 +1,8 @@
 // Test support of the checks on real photographs: the table of joints,
 // people and person outlines marked by eye
 // (data/pose_pictures/marks.json), the sample pictures it names (opencv-doc,
-// python3-skimage) and the guard for the pose networks the build installs.
+// python3-skimage, libdlib19.1's example faces where the test is given
+// their folder) and the guard for the pose networks the build installs.
 #pragma once
 
 #include "BodySculpting/Estimation/KeypointHeatmapComputer.h"
@@ -79,6 +80,11 @@ inline std::string picture_path(const QJsonObject& marks)
         return visiontest::opencv_sample(file.c_str());
     if (package == "skimage")
         return visiontest::skimage_sample(file.c_str());
+#ifdef KY_DLIB_EXAMPLES
+    const std::string dlib = KY_DLIB_EXAMPLES;
+    if (package == "dlib" && !dlib.empty())
+        return dlib + "/" + file;
+#endif
 #ifdef KY_OPENCV_HTML
     const std::string html = KY_OPENCV_HTML;
     if (package == "opencv-html" && !html.empty())
