@@ -609,13 +609,19 @@ TEST(BodyFitPictures, DISABLED_StreetWalkerInJeans)
     check_choosing_person("Background_Subtraction_Tutorial_frame.jpg", 0);
 }
 
-// Fails on his legs: left ankle fitted (533.7, 247.4), 0.224 of his height
-// from its mark (542, 262); right ankle (541.0, 256.3), 0.151 off (531,
-// 251); right knee (540.8, 239.3), 0.103 off (534, 243): the fit crosses
-// the legs against the marks (each ankle lies nearer the other's mark).
-// MultiPose does not find him over the whole picture (only the man in
-// jeans scores over person_threshold, at 0.256), so no network gives his
-// joints at full resolution. His arms, shoulders and hips lie within 0.09.
+// MultiPose over the whole picture does not find him (only the man in
+// jeans scores over person_threshold, at 0.256); the square searched about
+// his face does (score 0.43, box (525, 190)-(556, 245)), and his arms,
+// shoulders and right ankle (0.107) then lie within their bars. Fails on
+// his hips and legs, which every network puts higher than the marks:
+// hips fitted (544.3, 220.0) and (536.9, 219.7), 0.121 and 0.130 of his
+// height from (544, 229) and (534, 229) (BlazePose there at 0.99,
+// MultiPose (544.1, 223.3) and (535.0, 222.0), Thunder (544.8, 222.7) and
+// (536.3, 222.4)); right knee fitted (538.9, 236.9), 0.104 off (534, 243)
+// (BlazePose (539.3, 233.3, 0.49), Thunder (539.7, 238.5, 0.68)); left
+// ankle fitted (535.6, 247.4), 0.212 off (542, 262) (BlazePose (536.4,
+// 245.6, 0.49), Thunder (534.8, 249.2, 0.40); MultiPose's box ends at
+// y 245).
 TEST(BodyFitPictures, DISABLED_StreetWalkerInBlack)
 {
     REQUIRE_POSE_NETWORKS();
