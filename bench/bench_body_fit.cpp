@@ -17,6 +17,8 @@
 // networks alone on the photograph, the fit's own work with the networks'
 // people kept, and each network alone (MoveNet over the photograph and its
 // windows, BlazePose, EfficientPose and MoveNet Thunder on the person).
+// On dlib's 2008_001009.jpg, the markup of the girl behind and of the
+// woman in front, whose face only the square searched about it finds.
 //
 //   ./bench.sh bench_body_fit
 #include "BodySculpting/Estimation/BodyModelEstimator.h"
@@ -457,6 +459,46 @@ void BM_EachNetwork(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EachNetwork)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The whole markup of each of two people, one behind the other, on dlib's
+// 2008_001009.jpg: 0 the girl standing behind (her face matches the one
+// person the photograph's search finds), 1 the woman in front, whose face
+// matches no person, so that the networks search the square about her face
+// too. One core (range 1 = 1) or all (0).
+void BM_MarkupOfOneBehindAnother(benchmark::State& state)
+{
+#ifdef KY_DLIB_FACES
+    const std::string path = sample(KY_DLIB_FACES, "2008_001009.jpg");
+#else
+    const std::string path;
+#endif
+    if (path.empty() || !QFile::exists(QString::fromStdString(path)) ||
+        !KeypointHeatmapComputer::inq_installed(VString(data_folder().c_str()))) {
+        state.SkipWithError("dlib's example faces or the keypoint networks are not installed");
+        return;
+    }
+    // The marks' forehead and chin of each.
+    const bool woman = state.range(0) == 1;
+    state.SetLabel(woman ? "the woman in front" : "the girl behind");
+    const VPoint2D forehead = woman ? VPoint2D(172, 199) : VPoint2D(186, 72);
+    const VPoint2D chin = woman ? VPoint2D(176, 302) : VPoint2D(189, 158);
+    ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(data_folder()), true));
+    Prepared p;
+    p.picture = three_layers(VImage(VString(path.c_str())));
+    p.project = std::make_unique<BodyModelProject>(p.picture);
+    p.vision = p.project->inq_image_data()->inq_image_for_vision();
+    p.factor = p.project->inq_image_data()->inq_scale_factor_vision_to_original();
+    const VPoint2D f = forehead / p.factor, c = chin / p.factor;
+    p.face.set_by_top_bottom_centers(f, c, f.inq_dist(c));
+    const Cores cores(state.range(1));
+    const std::unique_ptr<BodyModelEstimator> estimator = markup_estimator();
+    estimator->run_on_blank_image();
+    for (auto _ : state) {
+        estimator->forget_photograph();
+        markup_once(*estimator, p);
+    }
+}
+BENCHMARK(BM_MarkupOfOneBehindAnother)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
