@@ -93,8 +93,9 @@ public:
     // The legacy file record; an unknown kind word leaves the file where it
     // was, a failed read gives an empty pointer.
     static std::shared_ptr<VConstrainedWarpRegionBase> read_constraint(VFile* file);
-    // A copy of the first region holding every region's brushed mask and
-    // line patches.
+    // A copy of the first region holding every region's brushed mask, line
+    // patches and constraint lines (the first's, then the others' not yet
+    // held, in order).
     static std::shared_ptr<VConstrainedWarpRegionBase> merge_constraints(
         const std::vector<std::shared_ptr<VConstrainedWarpRegionBase>>& regions);
 

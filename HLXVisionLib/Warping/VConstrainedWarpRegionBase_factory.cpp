@@ -164,6 +164,18 @@ std::shared_ptr<VConstrainedWarpRegionBase> VConstrainedWarpRegionBase::merge_co
     std::shared_ptr<VConstrainedWarpRegionBase> merged = regions.front()->clone();
     if (!merged)
         return nullptr;
+    // The constraint lines of every member stay held: the first's, then
+    // each later member's not already there. The line estimator counts the
+    // lines it gave a region as constrained and never looks at them again,
+    // so a merge that kept only the first's would leave them bent.
+    VLineSegment2DVec lines = merged->inq_constraint_lines();
+    for (size_t k = 1; k < regions.size(); ++k)
+        if (regions[k])
+            for (const VLineSegment2D& s : regions[k]->inq_constraint_lines())
+                if (std::find(lines.begin(), lines.end(), s) == lines.end())
+                    lines.add(s);
+    if (lines.inq_size() != merged->inq_constraint_lines().inq_size())
+        merged->set_constraint_lines(lines);
     for (size_t k = 1; k < regions.size(); ++k) {
         const std::shared_ptr<VConstrainedWarpRegionBase>& r = regions[k];
         if (!r || !r->composite_patch || !merged->composite_patch)

@@ -2,7 +2,8 @@
 // scipy.linalg.expm with numpy.linalg.eigvals, the local transformation
 // against a numpy weighted mean of the vertex logarithms, cutting bent
 // lines into pieces outside the exclusion mask, the regions the pieces
-// join, merge or found, the line lists, the file form against fixtures
+// join, merge or found (and still hold once touching regions merge), the
+// line lists, the file form against fixtures
 // written with Python's struct, and real lines of OpenCV's fast line
 // detector on opencv-doc's building.jpg and chessboard.png under a body
 // warp, at one thread and at many; the samples interpolated side by side
@@ -32,6 +33,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -408,6 +410,52 @@ TEST(VAutomaticWarpConstraintEstimatorTest, PiecesJoinCrossedBrushesNearLinesOrM
     ASSERT_EQ(groups.size(), 4u);
     EXPECT_TRUE(groups[1] == between);
     EXPECT_TRUE(groups[3] == far);
+}
+
+// The program merges touching regions after every estimate. Two pieces a
+// pixel apart but at right angles found regions of their own (the angle
+// term keeps them apart), which then touch and merge: the merged region
+// must still hold both, and every piece the estimator counts as
+// constrained must be held by some region, or the line it came from stays
+// bent and is never looked at again.
+TEST(VAutomaticWarpConstraintEstimatorTest, RegionsMergedAfterTheRoundKeepEveryPieceHeld)
+{
+    BodyScene s(200, 150, 10.0, 0.3);
+    s.mls->inq_output_mesh_points();
+    // Pieces end a pixel before their line's end: across's at (80, 20).
+    const VLineSegment2D across = seg(20, 20, 81, 20), down = seg(81, 10, 81, 60), far = seg(20, 130, 90, 131);
+    const VLineSegment2D beside = seg(150, 40, 150, 110), next = seg(151, 109, 190, 109);
+    VAutomaticWarpConstraintEstimator e = cutting(s, zero_mask(200, 150), segs({across, down, far, beside, next}));
+    e.constrain_distorted_lines();
+    ASSERT_EQ(e.inq_constrained_lines().size(), 5u);
+    ASSERT_EQ(s.manager->inq_no_constraints(), 5) << "each piece should found a region of its own";
+    s.manager->merge_overlapping_constraints();
+    // across and down touch, beside and next touch, far stands alone.
+    ASSERT_EQ(s.manager->inq_no_constraints(), 3);
+    std::vector<VLineSegment2D> held;
+    for (const auto& region : s.manager->inq_constraints()) {
+        for (const VLineSegment2D& l : region->inq_constraint_lines())
+            held.push_back(l);
+        EXPECT_FALSE(region->inq_manual_constraint_flag());
+    }
+    size_t pieces = 0;
+    for (const VLineSegment2DVec& group : e.inq_constrained_lines())
+        for (const VLineSegment2D& piece : group) {
+            ++pieces;
+            EXPECT_EQ(std::count(held.begin(), held.end(), piece), 1)
+                << "piece (" << piece.point_1.x << ", " << piece.point_1.y << ") - (" << piece.point_2.x << ", "
+                << piece.point_2.y << ") is held by " << std::count(held.begin(), held.end(), piece) << " regions";
+        }
+    EXPECT_EQ(pieces, 5u);
+    EXPECT_EQ(held.size(), pieces);
+    // The members' lines in their order: the first member's, then the other's.
+    bool pair_found = false;
+    for (const auto& region : s.manager->inq_constraints())
+        if (region->inq_constraint_lines().inq_size() == 2 && region->inq_constraint_lines()[1].point_1.x == 81.0) {
+            pair_found = true;
+            EXPECT_EQ(region->inq_constraint_lines()[0].point_1.x, 20.0);
+        }
+    EXPECT_TRUE(pair_found);
 }
 
 TEST(VAutomaticWarpConstraintEstimatorTest, LineListsAddRemoveAndReset)
