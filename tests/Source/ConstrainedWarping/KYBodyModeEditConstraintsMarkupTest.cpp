@@ -24,6 +24,7 @@
 #include "Source/ConstrainedWarping/KYBodyConstrainedWarpingInterface.h"
 #include "Source/ConstrainedWarping/KYBodyModeEditConstraints.h"
 #include "Source/EditModes/KYBodyModeEditShape.h"
+#include "tests/HLXVisionLib/Arrays/NumpyReference.h"
 #include "tests/Source/EditModes/EditModesTestSupport.h"
 #include "tests/TestSupport.h"
 
@@ -204,6 +205,9 @@ struct Figures
     // sample of a piece lies up to a pixel short of its line's end.
     double worst_span_residual = 0;
     int unheld_pieces = 0;       // pieces the estimator counts as constrained that no region holds
+    // Each line's warped samples (n x 2) and its residual.
+    std::vector<HLXVisionLib::VArray> warped_lines;
+    std::vector<double> line_residuals;
     double background = 0;       // median Farneback motion far from the body (px)
     int background_pixels = 0;
     double waist = 0;            // mean displacement of the waist's two outline points (px)
@@ -277,6 +281,13 @@ Figures measure(AutoScene& s)
             const VPoint2D q = warped(VPoint2D(l.point_1.x + t * v.x, l.point_1.y + t * v.y));
             span.emplace_back(float(q.x), float(q.y));
         }
+        HLXVisionLib::VArray samples(static_cast<unsigned int>(moved.size()), 2);
+        for (size_t k = 0; k < moved.size(); ++k) {
+            *samples.inq_data_ptr(static_cast<unsigned int>(k), 0) = moved[k].x;
+            *samples.inq_data_ptr(static_cast<unsigned int>(k), 1) = moved[k].y;
+        }
+        f.warped_lines.push_back(std::move(samples));
+        f.line_residuals.push_back(worst);
         ++f.lines;
         f.mean_residual += worst;
         f.worst_residual = std::max(f.worst_residual, worst);
@@ -678,6 +689,22 @@ TEST_P(AutomaticConstraintsHold, LinesStayStraightTheBackgroundStillTheWaistMove
     // The body still takes its shape.
     EXPECT_GT(free.waist, 5.0);
     EXPECT_NEAR(held.waist, free.waist, 0.1 * free.waist);
+    // The residuals against numpy's least-squares lines (the principal
+    // axis of each line's warped samples).
+    KYTEST_REQUIRE(arraytest::have_numpy(), "no Python with numpy");
+    for (const Figures* figures : {&free, &held}) {
+        const arraytest::NumpyResult ref = arraytest::numpy_run(R"(
+for a in A:
+    c = a.mean(axis=0)
+    normal = np.linalg.svd(a - c)[2][1]
+    out(np.abs((a - c) @ normal).max())
+)",
+                                                                figures->warped_lines);
+        ASSERT_TRUE(ref.ok) << ref.error;
+        ASSERT_EQ(ref.rows.size(), figures->line_residuals.size());
+        for (size_t k = 0; k < ref.rows.size(); ++k)
+            EXPECT_NEAR(figures->line_residuals[k], ref.rows[k][0], 2e-3) << "line " << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Photographs, AutomaticConstraintsHold,
