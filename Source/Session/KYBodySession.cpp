@@ -364,9 +364,35 @@ KYBodyTutorial* KYBodySession::inq_tutorial() const
     return main->inq_tutorial_manager()->inq_tutorial(tutorial_id);
 }
 
+bool KYBodySession::inq_opening_view(HLXVisionLib::VRect* view) const
+{
+    if (opening && view)
+        *view = opening_view;
+    return opening;
+}
+
 void KYBodySession::initialise_after_load(QString file_name, QString mode_name, HLXVisionLib::VRect zoom,
                                           bool is_autosave)
 {
+    // Until the canvases are given this document's view (at the end), an
+    // autosave or save made on the way (the modes entered below make one)
+    // stores the view it opens to, not the one they still show.
+    struct Opening
+    {
+        KYBodySession* session;
+        Opening(KYBodySession* s, const HLXVisionLib::VRect& view) : session(s)
+        {
+            session->opening = true;
+            session->opening_view = view;
+        }
+        ~Opening()
+        {
+            session->opening = false;
+            session->opening_view = HLXVisionLib::VRect();
+        }
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+    } opening_guard(this, zoom);
     KYBodySignals* hub = hub_of(main);
     if (!is_autosave && hub) {
         QString title;

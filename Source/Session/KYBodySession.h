@@ -148,6 +148,12 @@ public:
     bool new_project_lite(const HLXVisionLib::VString& path);
     bool open_project(QString path, bool is_autosave);
     void initialise_after_load(QString file_name, QString mode_name, HLXVisionLib::VRect zoom, bool is_autosave);
+    // While initialise_after_load runs, the canvases have not been given
+    // the new document's view yet and may still show the one before: true,
+    // with the view the document opens to (zoom, empty for the mode's
+    // previous view or else the whole picture), which a project written in
+    // the meantime stores. False at any other time.
+    bool inq_opening_view(HLXVisionLib::VRect* view) const;
     // The translated message of a photograph's load status.
     static QString inq_load_status_message(unsigned int status);
 
@@ -246,6 +252,9 @@ private:
     // The project being opened gave the slider control its tree; the
     // modes' reset before the document is initialised must not drop it.
     bool sliders_from_project = false;
+    // See inq_opening_view.
+    bool opening = false;
+    HLXVisionLib::VRect opening_view;
     struct AutosaveJob;
     mutable std::shared_ptr<AutosaveJob> autosave_job;
 };

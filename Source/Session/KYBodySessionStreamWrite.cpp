@@ -264,13 +264,17 @@ void KYBodySessionStreamWrite::write_objects()
         // The view the canvases show, or, while they are still moving to
         // a view, that view: a file saved during the animation does not
         // depend on how far it has got.
-        // A canvas not yet given a view of this picture (an autosave made
-        // while a project opens enters the mode before the view is set)
-        // shows only its own pixel rectangle, or another picture's view:
-        // that is no view of the document, and the empty rectangle is
-        // stored, which the opening takes as the mode's previous view.
+        // While a document opens (an autosave made then enters the mode
+        // before the view is set) the canvases still show the document
+        // before or only their own pixel rectangle: the view the document
+        // opens to is stored. A canvas never given a view of this picture
+        // otherwise has no view of the document either, and the empty
+        // rectangle is stored, which the opening takes as the mode's
+        // previous view.
         HLXVisionLib::VRect bounds;
-        if (KYBodyCanvasViewManager* views = main ? main->inq_view_manager() : nullptr) {
+        if (session->inq_opening_view(&bounds)) {
+            // bounds is the opening's view.
+        } else if (KYBodyCanvasViewManager* views = main ? main->inq_view_manager() : nullptr) {
             const bool moving = views->inq_view_rect_changing() || views->inq_animation_pending();
             if (moving && !views->inq_animation_target().inq_is_empty()) {
                 bounds = views->inq_animation_target();
