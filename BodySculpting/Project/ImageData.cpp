@@ -141,6 +141,17 @@ VString location_text(const ZFileLocation& location)
     return VString(QString(ZStringQt(location.inq_path())));
 }
 
+// The copy of the photograph is held while the image data keeps it, so that
+// another running copy's clean-up of old temporary files leaves it, however
+// long the document stays open. A hold that cannot be taken leaves the
+// file usable, only unguarded.
+void hold_original_data_file(ZTmpPath& file)
+{
+    if (!file.hold_file())
+        VWarn(VString("ImageData -- the temporary copy ") + location_text(file.inq_location()) +
+              " could not be held open\n");
+}
+
 // The 8-bit map of a 16-bit one: each sample's high byte (as
 // convert_to_8bps gives it), row by row on every core without first copying
 // the 16-bit pixels.
@@ -319,6 +330,7 @@ bool ImageData::set_original_image_data(const ZData& bytes, const VString& exten
               "\n");
         return false;
     }
+    hold_original_data_file(*file);
     original_data_file = file;
     const int loaded = set_original_image(location_text(file->inq_location()));
     if (status)
@@ -364,6 +376,7 @@ bool ImageData::keep_original_file_apart()
               " could not be written\n");
         return false;
     }
+    hold_original_data_file(*file);
     original_data_file = file;
     original_file_name = location_text(file->inq_location());
     return true;

@@ -1,10 +1,11 @@
 #include "Source/Services/Cleanup.h"
 
 #include "HLXVisionLib/Base/VWarn.h"
+#include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZTmpPath.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -44,7 +45,10 @@ int Cleanup::delete_temporary_files(const QString& prefix, bool check_interval)
             continue;
         if (info.lastModified().toUTC() > cutoff)
             continue;
-        if (QFile::remove(info.absoluteFilePath()))
+        // A file that another running copy holds (its copy of a project's
+        // photograph, kept for as long as the project stays open) is not
+        // old, however long ago it was written.
+        if (ZTmpPath::remove_unless_held(ZFileLocation(info.absoluteFilePath(), false)) == ZTmpPath::removed)
             ++removed;
     }
     settings.setValue(k_last_cleanup_key, now);

@@ -3,7 +3,8 @@
 // Only regular files directly in the temporary folder (QDir::tempPath())
 // whose names begin with the prefix and that were last modified at least
 // 7 days ago are removed; symbolic links, folders and anything inside them
-// are left alone. The prefix must be a non-empty file-name start (no path
+// are left alone, and so is a file a process holds (ZTmpPath::hold_file):
+// another running copy of the program may have a project open for longer. The prefix must be a non-empty file-name start (no path
 // separator). With the interval check on, a clean-up runs at most once in
 // 7 days (the time of the last one is kept under "TemporaryFilesCleaned").
 #pragma once
