@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Layouts 1.15
 import "../Controls"
 import "../../JavaScript/ImageUtils.js" as ImageUtils
+import "../../JavaScript/SessionUtils.js" as SessionUtils
 
 // The row of buttons at the top of the control column: home, save, export,
 // undo, redo and help. Reads the window's state (`mainWindow`) and acts
@@ -51,19 +52,7 @@ Rectangle {
     // Home: in plug-in mode the picture goes back to the host program;
     // otherwise the session closes, after the save question when needed.
     function home_pressed() {
-        if (mainWindow.plugin_mode) {
-            mainWindow.return_to_plugin_host()
-            return
-        }
-        if (session.inq_modified() && !mainWindow.in_tutorial) {
-            if (inMarkup)
-                dialogs.close_during_markup_dialog_open()
-            else
-                dialogs.maybe_save_before_close_dialog_open()
-            return
-        }
-        session.close()
-        mainWindow.show_home_page()
+        SessionUtils.close_or_ask(mainWindow, session, dialogs, inMarkup)
     }
 
     function save_pressed() {

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQml 2.15
 import QtQuick.Controls 1.4
+import "../../JavaScript/SessionUtils.js" as SessionUtils
 
 // The File menu. Its entries need, besides their own rule, that nothing is
 // processing and the progress overlay is not showing; the whole menu is
@@ -30,22 +31,9 @@ Menu {
             dialogs.open_file_dialog_open()
     }
 
+    // As the toolbar's home button.
     function close_pressed() {
-        if (mainWindow.plugin_mode) {
-            mainWindow.return_to_plugin_host()
-            return
-        }
-        // As the toolbar's home button: changed markup cannot be saved, so
-        // closing it asks first instead of losing it without a word.
-        if (session.inq_modified() && !mainWindow.in_tutorial) {
-            if (mainWindow.markup_open)
-                dialogs.close_during_markup_dialog_open()
-            else
-                dialogs.maybe_save_before_close_dialog_open()
-            return
-        }
-        session.close()
-        mainWindow.show_home_page()
+        SessionUtils.close_or_ask(mainWindow, session, dialogs, mainWindow.markup_open)
     }
 
     function recent_file_pressed(full_path) {
