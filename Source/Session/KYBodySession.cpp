@@ -36,6 +36,7 @@
 #include "ZLibrary/Core/ZRFile.h"
 #include "ZLibrary/Core/ZRMemory.h"
 #include "ZLibrary/Core/ZStringQt.h"
+#include "ZLibrary/Core/ZTmpPath.h"
 #include "ZLibrary/Core/ZWStream.h"
 
 #include <QDir>

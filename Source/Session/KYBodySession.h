@@ -32,6 +32,7 @@ class KYBodyModeProgress;
 class KYBodyTutorial;
 class QPagedPaintDevice;
 class ZData;
+class ZTmpPath;
 class ZWStream;
 
 namespace BodySculpting {
@@ -252,6 +253,9 @@ private:
     // The project being opened gave the slider control its tree; the
     // modes' reset before the document is initialised must not drop it.
     bool sliders_from_project = false;
+    // The picture a lite document made full was written to ("KYB-"), held
+    // while that document is open (start-up removes it later).
+    std::unique_ptr<ZTmpPath> lite_picture;
     // See inq_opening_view.
     bool opening = false;
     HLXVisionLib::VRect opening_view;

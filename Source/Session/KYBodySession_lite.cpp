@@ -18,11 +18,12 @@
 #include "Source/Tutorial/KYBodyTutorialProgress.h"
 #include "ZLibrary/Core/ZException.h"
 #include "ZLibrary/Core/ZFileLocation.h"
+#include "ZLibrary/Core/ZStringQt.h"
+#include "ZLibrary/Core/ZTmpPath.h"
 #include "ZLibrary/Image/ZPngImageWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -88,26 +89,26 @@ bool KYBodySession::new_project_lite(const VString& path)
 
 void KYBodySession::newFromLiteMode()
 {
+    std::unique_ptr<ZTmpPath> picture;
     if (project && QFileInfo(image_path.to_q_string()).suffix() == QLatin1String("kyw")) {
         // The lite document came from a project file: its picture goes to a
-        // temporary PNG, which start-up removes later.
-        QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("KYB-XXXXXX.png")));
-        file.setAutoRemove(false);
-        if (file.open()) {
-            const QString name = file.fileName();
-            file.close();
-            try {
-                ZPngImageWriter().write_image(ZFileLocation(name, false),
-                                              project->inq_image_data()->inq_p_original_image_z());
-                image_path = VString(name);
-            } catch (const ZException&) {
-                QFile::remove(name);
-            }
+        // temporary PNG, which start-up removes later. The new document is
+        // that photograph: the file is held while it is open, so that the
+        // start-up clean-up of another running copy leaves it.
+        try {
+            picture = std::make_unique<ZTmpPath>(ZUString("KYB-"), ZUString("png"));
+            ZPngImageWriter().write_image(picture->inq_location(), project->inq_image_data()->inq_p_original_image_z());
+            image_path = VString(QString(ZStringQt(picture->inq_location().inq_path())));
+        } catch (const ZException&) {
+            if (picture)
+                picture->delete_file();
+            picture.reset();
         }
     }
     const VString remembered = image_path;
     close();
-    new_project(remembered);
+    if (new_project(remembered) && picture && picture->hold_file())
+        lite_picture = std::move(picture);
     lite_mode = false;
 }
 

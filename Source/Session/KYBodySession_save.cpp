@@ -27,6 +27,7 @@
 #include "ZLibrary/Core/ZFileException.h"
 #include "ZLibrary/Core/ZFileLocation.h"
 #include "ZLibrary/Core/ZStringQt.h"
+#include "ZLibrary/Core/ZTmpPath.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 
 #include <QDateTime>
@@ -262,6 +263,7 @@ void KYBodySession::close()
     mode_progress->reset_all();
     // The manipulator was made over the project: set_project drops it first.
     set_project(nullptr);
+    lite_picture.reset();
     if (hub) {
         emit hub->updateTitleBarFilename(QString());
         emit hub->updateTitleBarModified(false);

@@ -9,14 +9,20 @@
 #include "BodySculpting/Project/ImageData.h"
 #include "Source/Application/KYBodySignals.h"
 #include "Source/Modes/KYBodyModeBase.h"
+#include "Source/Services/Cleanup.h"
 #include "Source/Tutorial/KYBodyTutorial.h"
 #include "Source/Tutorial/KYBodyTutorialManager.h"
 #include "Source/Tutorial/KYBodyTutorialProgress.h"
 #include "tests/Source/Session/SessionTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +88,54 @@ TEST(KYBodySessionLite, APlaceholderPersonFarOutsideThePicture)
     s.session()->newFromLiteMode();
     EXPECT_EQ(s.session()->inq_image_path().to_q_string(), s.path("lite.png"));
     EXPECT_FALSE(s.session()->inq_lite_mode());
+}
+
+// A lite document from a project file made full: the new document is its
+// picture written to a "KYB-" file, which the start-up clean-up of another
+// running copy leaves, however long ago it was written, while the document
+// is open (its saves still find the photograph); once closed it goes with
+// the next clean-up.
+TEST(KYBodySessionLite, TheFullDocumentsPictureStaysThroughACleanUpWhileOpen)
+{
+    QTemporaryDir temporary_folder;
+    ASSERT_TRUE(temporary_folder.isValid());
+    kytest::EnvRestorer tmpdir{"TMPDIR"};
+    tmpdir.set(temporary_folder.path().toStdString());
+    SessionFixture s;
+    SessionFixture full;
+    full.make_document(write_picture(full.dir, "full.png", 400, 320, false));
+    ASSERT_TRUE(full.session()->save_project(full.url("full.kyw")));
+    write_file(s.path("flagged.kyw"), replaced(file_bytes(full.path("full.kyw")), 0x2500, {1}));
+    ASSERT_TRUE(s.session()->open(s.url("flagged.kyw")));
+    ASSERT_TRUE(s.session()->inq_lite_mode());
+
+    s.session()->newFromLiteMode();
+    ASSERT_NE(s.session()->inq_project(), nullptr);
+    const QString picture = s.session()->inq_image_path().to_q_string();
+    ASSERT_EQ(QFileInfo(picture).dir().canonicalPath(), QDir(temporary_folder.path()).canonicalPath())
+        << picture.toStdString();
+    ASSERT_TRUE(QFileInfo(picture).fileName().startsWith("KYB-"));
+    const QByteArray written = [&] {
+        QFile f(picture);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(written.isEmpty());
+    // Written a month ago, as far as its time says.
+    const time_t month_ago = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 30 * 86400);
+    const struct timespec times[2] = {{month_ago, 0}, {month_ago, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(picture).constData(), times, 0), 0);
+
+    EXPECT_EQ(Cleanup::delete_temporary_files("KYB-", false), 0);
+    ASSERT_TRUE(QFileInfo::exists(picture));
+    ASSERT_TRUE(s.session()->save_project(s.url("made-full.kyw")));
+    const std::vector<unsigned char> stored = payload_of(file_bytes(s.path("made-full.kyw")), 0x1100);
+    const std::string bytes(written.constData(), static_cast<size_t>(written.size()));
+    EXPECT_NE(std::string(stored.begin(), stored.end()).find(bytes), std::string::npos)
+        << "the project does not hold the picture's " << written.size() << " bytes";
+
+    s.session()->close();
+    EXPECT_EQ(Cleanup::delete_temporary_files("KYB-", false), 1);
+    EXPECT_FALSE(QFileInfo::exists(picture));
 }
 
 // A lite document saved and opened again: its one person far outside the
