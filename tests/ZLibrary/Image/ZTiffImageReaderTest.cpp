@@ -145,8 +145,7 @@ protected:
 
 #define NEED(tool)                                                                                           \
     do {                                                                                                     \
-        if (!need(tool))                                                                                     \
-            GTEST_SKIP() << tool << " is not installed";                                                   \
+        KYTEST_REQUIRE(need(tool), tool << " is not installed");                                             \
     } while (0)
 
 }  // namespace
