@@ -184,6 +184,12 @@ void processEyes(std::vector<DetectedEye>& eyes, const SourceImage& image, bool 
     const int team = eyeLoopTeam(scaled, working.size(),
                                  400 + 40 * static_cast<long long>(eyeSegmentationTrees.size()),
                                  [](const DetectedEye& e) { return e.hasCorners; });
+    // The sides from both eyes' places before the loop: an eye's iteration
+    // writes its record back whole, which the other eye's must not read
+    // meanwhile.
+    std::vector<int> sides(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        sides[static_cast<std::size_t>(k)] = eyeSideCode(scaled, static_cast<std::size_t>(k));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
     for (int k = 0; k < count; ++k) {
         DetectedEye& e = scaled[k];
@@ -193,7 +199,7 @@ void processEyes(std::vector<DetectedEye>& eyes, const SourceImage& image, bool 
         if (region.width < 2 || region.height < 2)
             continue;
         const Features features(working, image.isRGB != 0, params.edgeFeatures, region);
-        const int side = eyeSideCode(scaled, k);
+        const int side = sides[static_cast<std::size_t>(k)];
         cv::Mat irisProbability;
         segmentateEyeAndIris(e, features, region, side, image.extraFeatures, interpolateMaps, params,
                              eyeSegmentationTrees, irisSegmentationTrees, findIrisCenter ? &irisProbability : nullptr);

@@ -3,7 +3,8 @@
 // and the corner offsets tell the two passes and the eyes' sides apart,
 // the eye map's filter against cv::GaussianBlur, the combination rule on
 // the iris, the lids of the largest spot, the flagged eye distance, and
-// eyes without corners or with too narrow a spot.
+// eyes without corners or with too narrow a spot; two eyes with the centre
+// search on a team as on one thread.
 #include "EyeFinder/Detectors/EyeProcessing.h"
 
 #include "EyeFinder/Detectors/EyeCornersDetection.h"
@@ -222,6 +223,67 @@ TEST(EyeProcessingStage, NoCornersOrNarrowSpot)
                 EXPECT_DOUBLE_EQ(e.contour[i][1], 2.5);
                 EXPECT_DOUBLE_EQ(e.contour[3 + i][1], 7.5);
             }
+        }
+    }
+}
+
+// Two eyes with the centre search on, their iterations on a team of two.
+// Each iteration writes its eye's record back whole after the search, and
+// each eye's side code reads the other eye's place, so the side codes are
+// taken before the loop; the records the team gives are those of one
+// thread. (Where the side code was read inside the loop, ThreadSanitizer
+// reported that read against the other iteration's write, on some runs.)
+TEST(EyeProcessingStage, TwoEyesWithTheCentreSearchOnATeamAsOnOneThread)
+{
+    eyetest::StageGuard guard;
+    set_interpolate_feature_maps(false);
+    const ParametersEyeProcessing& p = defaultParameters.eyeProcessing;
+    // The working scale is 1: the picture's eye distance is the stage's.
+    const SourceImage image(picture(cv::Size(300, 140)), 0, {0}, p.targetEyeDistance);
+    // Corners 80 apart, so that the two eyes' work is worth a team.
+    std::vector<DetectedEye> start(2);
+    const cv::Vec2d centres[2] = {{100.4, 70.3}, {200.2, 71.6}};
+    for (int k = 0; k < 2; ++k) {
+        start[k].hasCorners = true;
+        start[k].leftCorner = centres[k] - cv::Vec2d(40, 0);
+        start[k].rightCorner = centres[k] + cv::Vec2d(40, 0);
+        start[k].updateBoundingEllipseByCorners(1.1, 0.8);
+    }
+    // The maps read the side code: 255 on side 0 right of the left corner,
+    // else 0 (as in SideCodesAndCornerOffsetsPerPass); the centre votes
+    // have no offset.
+    const int side_byte = 4 * EdgeFeatures::kBytesPerLevel + 1;
+    const ByteTree t = eyetest::tree_of({static_cast<unsigned char>(side_byte + 1), 0,
+                                         static_cast<unsigned char>(side_byte + 2), 127, 0, 0, 0, 255, 0, 0});
+    const Trees1 seg{t}, still{eyetest::leaf_tree(127)}, none;
+    auto run_stage = [&](std::vector<DetectedEye>& eyes) {
+        processEyes<EdgeFeatures>(eyes, image, true, false, p, seg, seg, still, still, none, none, nullptr);
+    };
+    omp_set_num_threads(1);
+    std::vector<DetectedEye> alone = start;
+    run_stage(alone);
+    // The search found a centre, so the iterations wrote their records back.
+    ASSERT_TRUE(alone[0].hasIris);
+    ASSERT_TRUE(alone[1].hasIris);
+
+    omp_set_num_threads(2);
+    // The stage's own rule for its team: both eyes' work opens one of two.
+    ASSERT_EQ(eyeLoopTeam(start, image.image.size(), 400 + 40 * static_cast<long long>(seg.size()),
+                          [](const DetectedEye& e) { return e.hasCorners; }),
+              2);
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        std::vector<DetectedEye> together = start;
+        run_stage(together);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(testing::Message() << "repeat " << repeat << ", eye " << k);
+            EXPECT_EQ(together[k].hasIris, alone[k].hasIris);
+            EXPECT_EQ(together[k].iris.center, alone[k].iris.center);
+            EXPECT_EQ(together[k].hasContour, alone[k].hasContour);
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(together[k].contour[c], alone[k].contour[c]);
+            ASSERT_EQ(together[k].segmentation.size(), alone[k].segmentation.size());
+            ASSERT_FALSE(alone[k].segmentation.empty());
+            EXPECT_EQ(cv::norm(together[k].segmentation, alone[k].segmentation, cv::NORM_INF), 0);
         }
     }
 }
