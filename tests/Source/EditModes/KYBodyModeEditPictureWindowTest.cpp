@@ -7,7 +7,8 @@
 // toning rule (grey = (blue + 6 green + 3 red) / 10, the sepia tones 90,
 // 90, 160) worked out by numpy on the photograph as OpenCV reads it; the
 // colour profile travels byte for byte (the TIFF tag with its closing zero
-// byte) and ImageMagick reads the JPEG quality chosen. Needs OpenGL: runs
+// byte), ImageMagick reads the JPEG quality chosen, and a photograph of 16
+// bits a sample is toned and written in 16 bits. Needs OpenGL: runs
 // under Xvfb (the "window" label) and skips on the offscreen platform.
 #include "Source/EditModes/KYBodyModeEditPicture.h"
 
@@ -363,4 +364,58 @@ for f in sys.argv[2:]:
     }
     EXPECT_EQ(tool_text("exiftool", {"-s3", "-Compression", dir.filePath("grey.tif")}), "Uncompressed\n");
     EXPECT_EQ(tool_text("exiftool", {"-s3", "-Compression", dir.filePath("sepia.tiff")}), "LZW\n");
+}
+
+// A photograph of 16 bits a sample (astronaut.png widened by OpenCV, each
+// level times 257): sepia from the section reaches the exported TIFF in 16
+// bits, toned by the rule's 16-bit form (tones 23130, 23130, 41120 below
+// grey 32768, over 32767).
+TEST(KYBodyModeEditPictureWindow, SepiaOfASixteenBitPhotographIsExportedInSixteenBits)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";
+    const std::string astronaut = visiontest::skimage_sample("astronaut.png");
+    const QString python = visiontest::python_with_numpy();
+    KYTEST_REQUIRE(!astronaut.empty() && !python.isEmpty(),
+                   "astronaut.png (python3-skimage) or numpy with cv2 is missing");
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString photograph = dir.filePath("deep.tif");
+    const visiontest::ProcessResult made = visiontest::run_process(
+        python, {"-c",
+                 "import sys, cv2, numpy as np\n"
+                 "cv2.imwrite(sys.argv[2], cv2.imread(sys.argv[1], cv2.IMREAD_COLOR).astype(np.uint16) * 257)\n",
+                 QString::fromStdString(astronaut), photograph});
+    ASSERT_EQ(made.code, 0) << made.err;
+
+    {
+        PictureWindow w(photograph);
+        ASSERT_NE(w.section, nullptr) << w.error.toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+        w.drag("sepia", w.groove("sepia").second + 60);
+        ASSERT_DOUBLE_EQ(w.native_position("sepia"), 1.0);
+        EXPECT_TRUE(w.items->main->inq_session()->export_image_as(
+            QUrl::fromLocalFile(dir.filePath("sepia.tif")).toString(), 90, true));
+    }
+
+    const char* script = R"(
+import sys, cv2, numpy as np
+src = cv2.imread(sys.argv[1], cv2.IMREAD_UNCHANGED).astype(np.int64)
+out = cv2.imread(sys.argv[2], cv2.IMREAD_UNCHANGED)
+if out is None or out.dtype != np.uint16 or out.shape != src.shape:
+    print('unreadable', None if out is None else out.dtype); sys.exit(0)
+b, g, r = src[:, :, 0], src[:, :, 1], src[:, :, 2]
+grey = (b + 6 * g + 3 * r) // 10
+def tone(k):
+    gf = grey.astype(np.float64)
+    return np.floor(np.where(grey < 32768, k * gf / 32767.0, k + (65535 - k) * (gf - 32768) / 32767.0))
+d = np.abs(out.astype(np.int64) - np.dstack([tone(23130), tone(23130), tone(41120)]).astype(np.int64))
+print(int(d.max()), int((d > 0).sum()))
+)";
+    const visiontest::ProcessResult r =
+        visiontest::run_process(python, {"-c", script, photograph, dir.filePath("sepia.tif")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::printf("16-bit sepia against the rule: %s", r.out.c_str());
+    EXPECT_EQ(r.out, "0 0\n");
 }
