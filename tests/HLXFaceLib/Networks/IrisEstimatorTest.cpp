@@ -664,6 +664,85 @@ TEST_F(IrisEstimatorNetwork, LargeCropsGiveThePointsOfTheSameStepsDoneWithOpenCV
     KYTEST_REQUIRE(checked > 0, "none of the pictures is installed");
 }
 
+// A face turned in the picture should give the same irises, turned alike.
+// Each picture is turned about the middle of its eyes by cv::warpAffine
+// (bicubic), the eye corners (placed by eye on 16x crops) turned with it,
+// and the answers turned back are to lie within 0.05 radius (centre) and
+// 3 % (radius) of the upright picture's, 15 to 180 degrees either way.
+// Disabled: the crop's side is 2.3 times the long side of the corners'
+// picture-aligned box (as MediaPipe's iris graph takes it), so a turned eye
+// gets a smaller square, down to 0.71 of the upright one at 45 degrees, and
+// the network finds a smaller iris in it. At 45 degrees either way and at
+// 135 the radii come out 36 and 31 % small on 230501201_1.jpg (centres
+// 0.09-0.12 radius off) and 11-14 % on astronaut.png (0.01-0.11); at 30
+// degrees the left eye of 230501201_1.jpg 27 % (0.18); only the quarter
+// and half turns pass. With the side 2.3 times the corners' distance (the
+// same square for a level eye) every turn here passes: within 1.4 % and
+// 0.044 radius.
+TEST_F(IrisEstimatorNetwork, DISABLED_IrisesTurnWithTheFace)
+{
+    REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
+    struct Face {
+        const char* file;
+        const char* package;
+        VPoint2D outer[2], inner[2];  // the subject's right eye, then the left
+    };
+    const Face faces[] = {
+        {"230501201_1.jpg", "opencv-html", {VPoint2D(219.4, 367.8), VPoint2D(385.6, 357.5)},
+         {VPoint2D(261.3, 368.4), VPoint2D(340.6, 362.5)}},
+        {"astronaut.png", "skimage", {VPoint2D(192.5, 100.0), VPoint2D(258.0, 103.5)},
+         {VPoint2D(212.0, 101.0), VPoint2D(235.5, 103.0)}},
+    };
+    const FaceMesh::Side sides[2] = {FaceMesh::right_side, FaceMesh::left_side};
+    const double turns[] = {15, 30, 45, 60, 90, -30, -45, -75, 135, 180};
+    int checked = 0;
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.file);
+        const facepictures::Picture picture = facepictures::read_picture(facepictures::picture_path(f.file, f.package));
+        if (picture.bgr.empty()) {
+            std::printf("%s is not installed: its turned irises are not checked\n", f.file);
+            continue;
+        }
+        IrisEstimator::Eye upright[2];
+        for (int e = 0; e < 2; ++e) {
+            upright[e] = estimator().estimate(picture.image, f.outer[e], f.inner[e], sides[e]);
+            ASSERT_FALSE(upright[e].inq_is_empty());
+        }
+        const cv::Point2f middle(float(0.25 * (f.outer[0].x + f.inner[0].x + f.outer[1].x + f.inner[1].x)),
+                                 float(0.25 * (f.outer[0].y + f.inner[0].y + f.outer[1].y + f.inner[1].y)));
+        for (const double turn : turns) {
+            SCOPED_TRACE(turn);
+            const cv::Mat m = cv::getRotationMatrix2D(middle, turn, 1.0);
+            cv::Mat back;
+            cv::invertAffineTransform(m, back);
+            const auto apply = [](const cv::Mat& a, const VPoint2D& p) {
+                return VPoint2D(a.at<double>(0, 0) * p.x + a.at<double>(0, 1) * p.y + a.at<double>(0, 2),
+                                a.at<double>(1, 0) * p.x + a.at<double>(1, 1) * p.y + a.at<double>(1, 2));
+            };
+            cv::Mat turned;
+            cv::warpAffine(picture.bgr, turned, m, picture.bgr.size(), cv::INTER_CUBIC, cv::BORDER_REFLECT);
+            const VImage image(turned, true);
+            for (int e = 0; e < 2; ++e) {
+                SCOPED_TRACE(e == 0 ? "right eye" : "left eye");
+                const IrisEstimator::Eye eye =
+                    estimator().estimate(image, apply(m, f.outer[e]), apply(m, f.inner[e]), sides[e]);
+                ASSERT_FALSE(eye.inq_is_empty());
+                const VPoint2D centre = apply(back, eye.centre);
+                const double r0 = upright[e].radius;
+                const double moved = std::hypot(centre.x - upright[e].centre.x, centre.y - upright[e].centre.y) / r0;
+                const double grown = eye.radius / r0 - 1.0;
+                EXPECT_LE(moved, 0.05);
+                EXPECT_LE(std::fabs(grown), 0.03);
+                std::printf("%s %s eye turned by %g degrees: centre %.3f radius from the upright answer, radius %+.1f "
+                            "%%\n",
+                            f.file, e == 0 ? "right" : "left", turn, moved, 100.0 * grown);
+                ++checked;
+            }
+        }
+    }
+    KYTEST_REQUIRE(checked > 0, "none of the pictures is installed");
+}
+
 // Callers on several threads at once are served one at a time: each gets
 // the answer a lone caller gets.
 TEST_F(IrisEstimatorNetwork, CallersOnSeveralThreadsGetTheAnswerOfALoneCaller)

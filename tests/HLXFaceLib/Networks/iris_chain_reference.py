@@ -103,7 +103,7 @@ def main():
         if not right:
             points[:, 0] = SIZE - points[:, 0]
         picture = (m[:, :2] @ points.T).T + m[:, 2]
-        print("%.6f %d %d %d %d " % ((side,) + shrunk) + " ".join("%.5f %.5f" % tuple(p) for p in picture))
+        print("%.9f %d %d %d %d " % ((side,) + shrunk) + " ".join("%.5f %.5f" % tuple(p) for p in picture))
 
 
 if __name__ == "__main__":
