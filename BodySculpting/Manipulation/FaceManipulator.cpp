@@ -193,7 +193,14 @@ void FaceManipulator::find_all_face_points()
         // project) was selected, not found, so its skin map may lack the
         // face ellipse a find sets: without it the face would never
         // render. It is made from the face's points as a find makes it.
-        if (!has_face_ellipse(model) && set_current_face(static_cast<int>(p)))
+        bool has_ellipse = false;
+        {
+            // Another thread's restrict_skin_mask_to_face writes the
+            // ellipse under the mutex.
+            QMutexLocker lock(&mutex);
+            has_ellipse = has_face_ellipse(model);
+        }
+        if (!has_ellipse && set_current_face(static_cast<int>(p)))
             restrict_skin_mask_to_face(static_cast<int>(p));
         model->set_face_feature_points(inq_original_ky_mesh_points());
     }
@@ -430,7 +437,11 @@ VRect FaceManipulator::inq_face_region(int person) const
     BodyModel* model = project->inq_body_model(static_cast<unsigned>(person));
     if (!model || !model->inq_has_skin_map())
         return VRect();
-    VRect box = model->inq_skin_map()->inq_extended_face_ellipse().inq_bounding_box().inq_external_aligned_rect();
+    VRect box;
+    {
+        QMutexLocker lock(&mutex);
+        box = model->inq_skin_map()->inq_extended_face_ellipse().inq_bounding_box().inq_external_aligned_rect();
+    }
     box.align_to_pixel_grid();
     return box.inq_intersection(project->inq_image_data()->inq_original_image_rect());
 }
@@ -581,7 +592,8 @@ void FaceManipulator::restrict_skin_mask_to_face(int person)
         }
         skin_mask_written();
     }
-    lock.unlock();
+    // The ellipse is written under the mutex too: find_all_face_points and
+    // inq_face_region read it on other threads.
     model->inq_skin_map()->set_extended_face_ellipse(VEllipse(outer));
 }
 
