@@ -15,15 +15,25 @@
 // A functor handed to another thread with QMetaObject::invokeMethod goes
 // through Qt's event queue, unseen as well: it is wrapped here, so that the
 // call is ordered after the caller's work before it and, for a blocking
-// call, the caller's return after the call.
+// call, the caller's return after the call. A function handed to a
+// QThreadPool (Qt's image conversions and smooth scaling hand theirs to the
+// global pool from inside libQt5Gui) is wrapped the same way, and
+// QSemaphore's release and acquire (with which those callers wait for their
+// functions) order as a lock does. A QFuture's results and its end, reported
+// by the thread that runs its function (QtConcurrent::run's task, compiled
+// into our code) and waited for or read on another, are ordered through the
+// state the future's copies share.
 //
 // What else Qt does inside libQt5Core (its event queue for other events,
 // QThread's end) is still unseen: those reports stay in
 // cmake/tsan-suppressions.txt.
 #include <QDeadlineTimer>
+#include <QFutureInterfaceBase>
 #include <QMetaObject>
 #include <QMutex>
 #include <QReadWriteLock>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <dlfcn.h>
@@ -31,6 +41,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -281,4 +293,130 @@ void QWaitCondition::wakeAll()
     static const auto real = qt_own<void (*)(QWaitCondition*)>("_ZN14QWaitCondition7wakeAllEv");
     __tsan_release(this);
     real(this);
+}
+
+// --- QThreadPool with a function --------------------------------------------------------------
+
+void QThreadPool::start(std::function<void()> functionToRun, int priority)
+{
+    static const auto real = qt_own<void (*)(QThreadPool*, std::function<void()>, int)>(
+        "_ZN11QThreadPool5startESt8functionIFvvEEi");
+    // The function runs after the caller's work before the start, and what
+    // it holds is freed on the pooled thread after that. The wrapper is too
+    // large for std::function's own room, so it stays at one address while
+    // the function is moved on; the call acquires that address before it
+    // reads anything of the wrapper.
+    struct Handed {
+        std::function<void()> inner;
+        void operator()()
+        {
+            __tsan_acquire(this);
+            if (inner)
+                inner();
+        }
+    };
+    static_assert(sizeof(Handed) > 2 * sizeof(void*), "the wrapper must live on the heap");
+    std::function<void()> wrapped = Handed{std::move(functionToRun)};
+    __tsan_release(wrapped.target<Handed>());
+    real(this, std::move(wrapped), priority);
+}
+
+// --- QSemaphore -----------------------------------------------------------------------------
+
+void QSemaphore::acquire(int n)
+{
+    static const auto real = qt_own<void (*)(QSemaphore*, int)>("_ZN10QSemaphore7acquireEi");
+    real(this, n);
+    __tsan_acquire(this);
+}
+
+bool QSemaphore::tryAcquire(int n)
+{
+    static const auto real = qt_own<bool (*)(QSemaphore*, int)>("_ZN10QSemaphore10tryAcquireEi");
+    const bool taken = real(this, n);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+bool QSemaphore::tryAcquire(int n, int timeout)
+{
+    static const auto real = qt_own<bool (*)(QSemaphore*, int, int)>("_ZN10QSemaphore10tryAcquireEii");
+    const bool taken = real(this, n, timeout);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+void QSemaphore::release(int n)
+{
+    static const auto real = qt_own<void (*)(QSemaphore*, int)>("_ZN10QSemaphore7releaseEi");
+    __tsan_release(this);
+    real(this, n);
+}
+
+// --- QFutureInterfaceBase -------------------------------------------------------------------
+
+namespace {
+
+// The state a future's copies share: the interface's one pointer, after its
+// virtual table.
+const void* future_state(const QFutureInterfaceBase* f)
+{
+    static_assert(sizeof(QFutureInterfaceBase) == 2 * sizeof(void*), "a virtual table and one pointer");
+    return *reinterpret_cast<const void* const*>(reinterpret_cast<const char*>(f) + sizeof(void*));
+}
+
+}  // namespace
+
+void QFutureInterfaceBase::reportResultsReady(int beginIndex, int endIndex)
+{
+    static const auto real =
+        qt_own<void (*)(QFutureInterfaceBase*, int, int)>("_ZN20QFutureInterfaceBase18reportResultsReadyEii");
+    __tsan_release(const_cast<void*>(future_state(this)));
+    real(this, beginIndex, endIndex);
+}
+
+void QFutureInterfaceBase::reportFinished()
+{
+    static const auto real = qt_own<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase14reportFinishedEv");
+    __tsan_release(const_cast<void*>(future_state(this)));
+    real(this);
+}
+
+void QFutureInterfaceBase::waitForFinished()
+{
+    static const auto real = qt_own<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase15waitForFinishedEv");
+    real(this);
+    __tsan_acquire(const_cast<void*>(future_state(this)));
+}
+
+void QFutureInterfaceBase::waitForResult(int resultIndex)
+{
+    static const auto real =
+        qt_own<void (*)(QFutureInterfaceBase*, int)>("_ZN20QFutureInterfaceBase13waitForResultEi");
+    real(this, resultIndex);
+    __tsan_acquire(const_cast<void*>(future_state(this)));
+}
+
+bool QFutureInterfaceBase::isFinished() const
+{
+    static const auto real =
+        qt_own<bool (*)(const QFutureInterfaceBase*)>("_ZNK20QFutureInterfaceBase10isFinishedEv");
+    const bool finished = real(this);
+    if (finished)
+        __tsan_acquire(const_cast<void*>(future_state(this)));
+    return finished;
+}
+
+// The last copy to go clears the results: it comes after every other
+// copy's use.
+bool QFutureInterfaceBase::derefT() const
+{
+    static const auto real = qt_own<bool (*)(const QFutureInterfaceBase*)>("_ZNK20QFutureInterfaceBase6derefTEv");
+    __tsan_release(const_cast<void*>(future_state(this)));
+    const bool others = real(this);
+    if (!others)
+        __tsan_acquire(const_cast<void*>(future_state(this)));
+    return others;
 }
