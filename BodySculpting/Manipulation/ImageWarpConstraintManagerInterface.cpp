@@ -14,6 +14,7 @@
 #include "HLXVisionLib/Processing/VLineDetection.h"
 #include "HLXVisionLib/Warping/VAutomaticWarpConstraintEstimator.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBorders.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionVector.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "ZLibrary/Core/ZRStream.h"
@@ -32,6 +33,21 @@ const char* const kClass = "ImageWarpConstraintManagerInterface";
 // The joining the application asks of the detected lines.
 constexpr double kJoinDistance = 40.0;
 constexpr double kJoinAngle = 0.17452;
+
+// Two traced outlines with the same segments, end points compared exactly.
+bool same_chains(const std::vector<VLineSegment2DVec>& a, const std::vector<VLineSegment2DVec>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (a[k].inq_size() != b[k].inq_size())
+            return false;
+        for (unsigned int i = 0; i < a[k].inq_size(); ++i)
+            if (!(a[k][i].point_1 == b[k][i].point_1) || !(a[k][i].point_2 == b[k][i].point_2))
+                return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -426,6 +442,28 @@ void ImageWarpConstraintManagerInterface::recalculate_mesh_line_segments(unsigne
     set_mesh_line_segments(lines);
     emit mesh_lines_updated();
     emit constraints_updated();
+}
+
+bool ImageWarpConstraintManagerInterface::trace_border_constraint_over(const VPoint2DVec& mesh_points)
+{
+    const std::shared_ptr<VWarpConstraintManager> manager = inq_warp_constraint_manager();
+    const int index = manager->inq_borders_constraint_index();
+    const std::shared_ptr<VConstrainedWarpRegionBorders> old = manager->inq_borders_constraint();
+    if (index < 0 || !old)
+        return false;
+    auto fresh = std::make_shared<VConstrainedWarpRegionBorders>(old->inq_width(), old->inq_height(), mesh_points);
+    if (same_chains(fresh->inq_traced_contour_lines(), old->inq_traced_contour_lines()))
+        return false;
+    fresh->set_overall_constraint_strength(old->inq_overall_constraint_strength());
+    fresh->set_manual_constraint_flag(old->inq_manual_constraint_flag());
+    fresh->set_control_spacing(old->inq_control_spacing());
+    fresh->set_stickiness_factor(old->inq_stickiness_factor());
+    fresh->set_border_weight_factors(old->inq_border_weight_factors());
+    fresh->set_stickiness_factors(old->inq_stickiness_factors());
+    set_constraint(index, fresh);
+    manager->nonlinear_regions_changed();
+    constraints_changed();
+    return true;
 }
 
 // --- Stored forms ----------------------------------------------------------------------------------------

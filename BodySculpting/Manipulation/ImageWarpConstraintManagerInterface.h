@@ -142,6 +142,17 @@ public:
     // The regions' constraint lines and traced outlines, in region order;
     // object 0x2100 leaves the image-border region out.
     void recalculate_mesh_line_segments(unsigned short object_id);
+    // The image-border region of the set in use takes its chain from these
+    // mesh points. The warp blends a border vertex's fit into its
+    // neighbours only where a chain point is exactly a mesh vertex, and
+    // the mesh's vertices on the frame lie where the triangulation put them
+    // (a few units of the last place off the whole pixels of the rounded
+    // grid that a reader builds the region over). A region whose chain is
+    // not the one these points give is made again over them, at its index
+    // and with its strength, flags, spacing, stickiness and factors, and
+    // constraints_updated() is emitted; true then. The mesh line segments
+    // stay as they are.
+    bool trace_border_constraint_over(const HLXVisionLib::VPoint2DVec& mesh_points);
 
     // --- Stored forms ---------------------------------------------------------------------
     void write_to_stream(ZWStream& stream) const;

@@ -218,6 +218,9 @@ void ImageWarper::create_meshes()
     if (!meshes.create_meshes(constraints->inq_mesh_line_segments()))
         return;
     ++mesh_builds;
+    // A border region read with the project was traced over the rounded
+    // grid, not over this mesh's frame vertices.
+    constraints->trace_border_constraint_over(meshes.inq_mesh_points_before());
     if (const std::shared_ptr<VTransform2DConstrainedMLSBase> mls = inq_transform())
         mls->set_input_mesh_points(meshes.inq_mesh_points_before());
     mesh_dirty = false;

@@ -12,7 +12,9 @@
 //
 // What is recomputed when (apply_curve_transformation):
 //   mesh flag    the meshes are rebuilt (with the constraint regions' mesh
-//                lines as edges) and become the transform's input mesh;
+//                lines as edges) and become the transform's input mesh; the
+//                image-border region takes its chain from the new mesh's
+//                vertices when it runs through other points;
 //   curves flag  the input control points are set and the transform is
 //                preprocessed: the weights of every vertex, computed once;
 //   neither      only the output control points (the warped persons) are

@@ -1,17 +1,20 @@
 // The body application's constraint interface: face regions per person,
 // index checks, the empty set while constraints are off, line detection
 // on opencv-doc's building.jpg against Canny edges of the full picture,
-// stretch directions from the lines, and the two stored forms (project
-// object bytes against Python's struct, XML with its side file).
+// stretch directions from the lines, the two stored forms (project object
+// bytes against Python's struct, XML with its side file), and the border
+// region traced again over a triangulated mesh's frame vertices.
 #include "BodySculpting/Manipulation/ImageWarpConstraintManagerInterface.h"
 
 #include "BodySculpting/Model/BodyModel.h"
 #include "BodySculpting/Model/BodyModelFace.h"
 #include "BodySculpting/Model/BodyModels.h"
+#include "HLXVisionLib/Geometry/VMesh.h"
 #include "HLXVisionLib/Image/VImage.h"
 #include "HLXVisionLib/InputOutput/VXmlDoc.h"
 #include "HLXVisionLib/InputOutput/VXmlNode.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionBase.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBorders.h"
 #include "HLXVisionLib/Warping/VConstrainedWarpRegionVector.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
 #include "ZLibrary/Core/ZData.h"
@@ -29,6 +32,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -446,4 +450,102 @@ TEST(ImageWarpConstraintManagerInterfaceTest, StretchRegionTakesItsDirectionFrom
     EXPECT_NEAR(v.inq_data_ptr()[1], std::sin(M_PI / 6), 1e-6);
     EXPECT_GE(s.direction, 1);
     EXPECT_NEAR(s.last_angle, -M_PI / 6, 1e-6);
+}
+
+// A triangulated mesh over the picture puts its frame vertices where the
+// split frame edges put them, a few units of the last place off the whole
+// pixels of the rounded grid. A border region read with a project (over
+// the rounded grid) runs through points that are no mesh vertices, and the
+// warp blends a border vertex's fit into its neighbours only through chain
+// points that are vertices: tracing the region over the mesh's vertices
+// makes every chain point one, at the region's index and with its settings.
+TEST(ImageWarpConstraintManagerInterfaceTest, BorderRegionTakesItsChainFromTheMeshVertices)
+{
+    const VPoint2DVec grid = VPoint2DVec::grid_points_vector(kImage, 40).inq_round();
+    VMesh mesh;
+    ASSERT_TRUE(mesh.init(kImage));
+    VPoint2DVec inner;
+    for (unsigned int i = 4; i < grid.inq_no_points(); ++i)
+        inner.push_back(grid[i]);
+    ASSERT_TRUE(mesh.add_points(inner));
+    const VPoint2DVec vertices = mesh.inq_point_vec(true);
+    const double w = kImage.width, h = kImage.height;
+    auto on_frame = [w, h](const VPoint2D& p) { return p.x == 0.0 || p.x == w || p.y == 0.0 || p.y == h; };
+    std::vector<VPoint2D> frame;
+    int off_pixels = 0;
+    for (unsigned int i = 0; i < vertices.inq_no_points(); ++i)
+        if (on_frame(vertices[i])) {
+            frame.push_back(vertices[i]);
+            off_pixels += vertices[i].x != std::round(vertices[i].x) || vertices[i].y != std::round(vertices[i].y);
+        }
+    // What the fixture is about: frame vertices off the whole pixels.
+    ASSERT_GT(off_pixels, 0);
+
+    BodySculpting::BodyModels persons;
+    persons_with_faces(&persons, 1);
+    ImageWarpConstraintManagerInterface source(kImage);
+    source.add_body_constraints(&persons);
+    source.add_border_constraint(vertices);
+    const std::shared_ptr<VConstrainedWarpRegionBorders> saved =
+        source.inq_warp_constraint_manager()->inq_borders_constraint();
+    ASSERT_TRUE(saved);
+    saved->set_control_spacing(2.5);
+    saved->set_stickiness_factor(0.0625);
+    saved->set_overall_constraint_strength(0.75);
+    saved->set_manual_constraint_flag(false);
+
+    ImageWarpConstraintManagerInterface read(kImage);
+    ASSERT_TRUE(read_bytes(&read, bytes_of(source), 0x2103));
+    const std::shared_ptr<VWarpConstraintManager> manager = read.inq_warp_constraint_manager();
+    const int index = manager->inq_borders_constraint_index();
+    ASSERT_GE(index, 0);
+    const int count = manager->inq_no_constraints();
+    auto chain_starts_are_vertices = [&]() {
+        int missing = 0, starts = 0;
+        for (const VLineSegment2DVec& l : manager->inq_borders_constraint()->inq_traced_contour_lines())
+            for (unsigned int k = 0; k < l.inq_size(); ++k, ++starts)
+                missing += std::find(frame.begin(), frame.end(), l[k].point_1) == frame.end();
+        return std::make_pair(starts, missing);
+    };
+    // As read, the chain runs through the grid's whole pixels.
+    EXPECT_GT(chain_starts_are_vertices().second, 0);
+
+    Signals s(&read);
+    EXPECT_TRUE(read.trace_border_constraint_over(vertices));
+    EXPECT_EQ(s.constraints, 1);
+    EXPECT_EQ(manager->inq_no_constraints(), count);
+    ASSERT_EQ(manager->inq_borders_constraint_index(), index);
+    const std::shared_ptr<VConstrainedWarpRegionBorders> border = manager->inq_borders_constraint();
+    EXPECT_EQ(border->inq_control_spacing(), 2.5);
+    EXPECT_EQ(border->inq_stickiness_factor(), 0.0625);
+    EXPECT_EQ(border->inq_overall_constraint_strength(), 0.75);
+    EXPECT_FALSE(border->inq_manual_constraint_flag());
+    EXPECT_FALSE(border->inq_mergable_flag());
+    EXPECT_EQ(border->inq_width(), 400);
+    EXPECT_EQ(border->inq_height(), 300);
+    // One closed chain through every frame vertex, each a segment's start.
+    const std::pair<int, int> after = chain_starts_are_vertices();
+    EXPECT_EQ(after.second, 0);
+    EXPECT_EQ(after.first, static_cast<int>(frame.size()));
+    // The saved region's chain, which the set made over the mesh held.
+    const std::vector<VLineSegment2DVec>& want = saved->inq_traced_contour_lines();
+    const std::vector<VLineSegment2DVec>& got = border->inq_traced_contour_lines();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        ASSERT_EQ(got[k].inq_size(), want[k].inq_size());
+        for (unsigned int i = 0; i < want[k].inq_size(); ++i) {
+            EXPECT_TRUE(got[k][i].point_1 == want[k][i].point_1) << i;
+            EXPECT_TRUE(got[k][i].point_2 == want[k][i].point_2) << i;
+        }
+    }
+
+    // Over the same vertices again nothing changes; without a border region
+    // there is nothing to trace.
+    EXPECT_FALSE(read.trace_border_constraint_over(vertices));
+    EXPECT_EQ(s.constraints, 1);
+    EXPECT_TRUE(manager->inq_borders_constraint() == border);
+    ImageWarpConstraintManagerInterface none(kImage);
+    none.add_body_constraints(&persons);
+    EXPECT_FALSE(none.trace_border_constraint_over(vertices));
+    EXPECT_EQ(none.inq_warp_constraint_manager()->inq_borders_constraint_index(), -1);
 }

@@ -1,8 +1,9 @@
 // The image warper: renders of a dark body on a light picture against the
 // warped body polygon rasterised by cv::fillPoly, the control point lists
 // on the mesh, what each dirty flag and signal rebuilds, the constraint
-// interface swap, the brushes through the warper, and brush offsets kept
-// over a rebuild.
+// interface swap, the brushes through the warper, brush offsets kept
+// over a rebuild, and a border region read with a project warping as the
+// one it was saved from.
 #include "BodySculpting/Manipulation/ImageWarper.h"
 
 #include "BodySculpting/Curves/BodyCurve.h"
@@ -23,8 +24,12 @@
 #include "BodySculpting/Project/ImageData.h"
 #include "BodySculpting/Skeleton/SkeletonEdge.h"
 #include "HLXVisionLib/Geometry/VContourVec.h"
+#include "HLXVisionLib/Warping/VConstrainedWarpRegionBorders.h"
 #include "HLXVisionLib/Warping/VTransform2DConstrainedMLSBase.h"
 #include "HLXVisionLib/Warping/VWarpConstraintManager.h"
+#include "ZLibrary/Core/ZData.h"
+#include "ZLibrary/Core/ZRMemory.h"
+#include "ZLibrary/Core/ZWMemory.h"
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
@@ -593,4 +598,83 @@ TEST(ImageWarperTest, WithoutPictureOrTargetsEverythingWarnsAndNothingBreaks)
     EXPECT_LE(max_difference(drawn.warp_image(project->inq_image_data()->inq_original_image()),
                              project->inq_image_data()->inq_original_image()),
               1);
+}
+
+namespace {
+
+// How many of the border region's outline entries the last solve computed,
+// and how many it has.
+std::pair<size_t, size_t> border_outline_entries(const ImageWarper& warper)
+{
+    const auto border =
+        warper.inq_warp_constraint_manager_interface()->inq_warp_constraint_manager()->inq_borders_constraint();
+    if (!border)
+        return {0, 0};
+    size_t computed = 0;
+    for (const auto& entry : border->inq_outline_transforms())
+        computed += entry.first.inq_no_elements() == 4;
+    return {computed, border->inq_outline_transforms().size()};
+}
+
+std::string constraint_bytes(const ImageWarpConstraintManagerInterface& constraints)
+{
+    ZData data;
+    {
+        ZWMemory sink(&data);
+        constraints.write_to_stream(sink);
+    }
+    return std::string(reinterpret_cast<const char*>(data.inq_data()), static_cast<size_t>(data.inq_nbytes()));
+}
+
+// The set read as a project opener reads it: over the rounded grid of the
+// picture's rectangle with the meshes' number of points on its smaller side.
+bool read_constraint_bytes(ImageWarpConstraintManagerInterface* constraints, const std::string& bytes)
+{
+    ZData data(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    ZRMemory stream(data);
+    const VPoint2DVec grid = VPoint2DVec::grid_points_vector(VRect::image_rect(kWidth, kHeight),
+                                                             ImageMeshes::inq_no_mesh_points_smallest_side())
+                                 .inq_round();
+    return constraints->read_from_stream(stream, grid, ImageWarpConstraintManagerInterface::STREAM_ID_2103);
+}
+
+}  // namespace
+
+// The border region is made over the mesh's vertices; a project opened
+// again reads it over the rounded grid, whose whole pixels the frame
+// vertices of the triangulated mesh miss by a few units of the last place.
+// A warp blends the border's fits only through chain points that are
+// vertices, up to the first that is none: the reopened warp used to stop
+// after the first corner and moved the picture near the frame otherwise.
+// A second warper over the same persons, reading the first one's set, now
+// computes every outline entry and renders as the first within a level
+// (the stored spacing and stickiness are float32).
+TEST(ImageWarperTest, ABorderRegionReadWithAProjectWarpsAsTheOneItWasSavedFrom)
+{
+    const warptest::WarpDefaultsGuard defaults;
+    auto project = drawn_project();
+    auto saved = ready_warper(project.get());
+    saved->inq_warp_parameter_interface()->set_border_constraint_on(true);
+    widen_arm(project.get(), 1, 1.6, 25.0);
+    const VImage before = saved->transform_and_warp_image(1.0);
+    const std::pair<size_t, size_t> saved_entries = border_outline_entries(*saved);
+    ASSERT_GT(saved_entries.second, 8u);
+    EXPECT_EQ(saved_entries.first, saved_entries.second);
+
+    ImageWarper reopened(project.get());
+    ASSERT_TRUE(read_constraint_bytes(reopened.inq_warp_constraint_manager_interface(),
+                                      constraint_bytes(*saved->inq_warp_constraint_manager_interface())));
+    reopened.initialise(false);
+    const VImage after = reopened.transform_and_warp_image(1.0);
+    const std::pair<size_t, size_t> reopened_entries = border_outline_entries(reopened);
+    EXPECT_EQ(reopened_entries.second, saved_entries.second);
+    EXPECT_EQ(reopened_entries.first, reopened_entries.second);
+    EXPECT_LE(max_difference(before, after), 1);
+    const VPoint2DVec& a = saved->inq_image_meshes().inq_mesh_points_final();
+    const VPoint2DVec& b = reopened.inq_image_meshes().inq_mesh_points_final();
+    ASSERT_EQ(a.inq_no_points(), b.inq_no_points());
+    double worst = 0.0;
+    for (unsigned int i = 0; i < a.inq_no_points(); ++i)
+        worst = std::max(worst, a[i].inq_dist(b[i]));
+    EXPECT_LT(worst, 1e-3);
 }

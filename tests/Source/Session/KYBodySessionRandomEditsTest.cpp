@@ -1050,15 +1050,16 @@ TEST(KYBodySessionRandomEdits, ShrunkCases)
     });
 }
 
-// Disabled: "tall" moved to 0.81 and the project saved and reopened: the
-// reopened render differs from the saved one's on 28089 samples, by up to
-// 19 levels (astronaut.png at 300 x 300; the allowance for the float32
-// numbers is 2). The persons' objects save again as they were read, so
-// the difference is in what the opener makes of them (the warped persons'
-// curve sets are fitted again under the statistics read with them) rather
-// than in the file. Seeds 123, 127 and 129 of the runs by hand end here
-// (13693 samples by up to 5, 24737 by 20, 30387 by 22).
-TEST(KYBodySessionRandomEdits, DISABLED_TallSavedAndReopened)
+// "tall" moved to 0.81 and the project saved and reopened. The image-border
+// region was read over the rounded grid, whose whole pixels the mesh's
+// frame vertices miss by a few units of the last place, so the reopened
+// warp blended the border's fits only up to the first corner: its render
+// differed from the saved one's on 28089 samples, by up to 19 levels
+// (astronaut.png at 300 x 300; the allowance for the float32 numbers is
+// 2). Seeds 123, 127 and 129 of the runs by hand ended here too (13693
+// samples by up to 5, 24737 by 20, 30387 by 22); 123 now runs through,
+// 127 and 129 go on to end at other steps.
+TEST(KYBodySessionRandomEdits, TallSavedAndReopened)
 {
     play_cases({
         {"tall, saved and reopened",
