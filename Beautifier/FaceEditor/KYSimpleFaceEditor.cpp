@@ -1,6 +1,8 @@
 #include "Beautifier/FaceEditor/KYSimpleFaceEditor.h"
 
 #include "Beautifier/FaceEditor/KYSimpleFaceFinder.h"
+#include "Beautifier/FaceEditor/ZBaseNode.h"
+#include "Beautifier/FaceEditor/ZSliderNode.h"
 #include "Beautifier/Makeup/FindPointName.h"
 #include "Beautifier/MarkupData.h"
 #include "Beautifier/ModelData/ZbDataCache.h"
@@ -24,6 +26,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <map>
 
 #include <QDir>
 
@@ -149,6 +153,34 @@ void put_face(ZWStream& w, const KYSimpleFaceEditor::Face& f)
     w.put(f.is_female);
     w.put(f.is_child);
     w.put(f.mouth_shut);
+}
+
+// Each slider of the face's controls that stands over other sliders
+// ("shape" over "jaw" and "forehead") back at the face's own value for it,
+// or at its default where the face has none (the face keeps a value for
+// every control its controls hold away from the default). The face
+// project's reader brings such a slider to the mean of those below it,
+// which would render an opened face reshaped, or store it otherwise.
+void restore_sliders_over_sliders(KYSimpleFaceEditor::Face* f)
+{
+    if (!f->project || !f->project->inq_controls())
+        return;
+    std::function<void(ZBaseNode*)> visit = [&](ZBaseNode* n) {
+        if (!n)
+            return;
+        bool over_sliders = false;
+        for (int i = 0; i < n->inq_no_children(); ++i) {
+            over_sliders = over_sliders || dynamic_cast<const ZSliderNode*>(n->inq_child(i)) != nullptr;
+            visit(n->inq_child(i));
+        }
+        auto* s = dynamic_cast<ZSliderNode*>(n);
+        if (!s || !over_sliders)
+            return;
+        const auto it = f->slider_values.find(s->inq_id());
+        s->set_value(it != f->slider_values.end() ? it->second : s->inq_default_value(), s->inq_timestamp());
+    };
+    for (int tree = 0; tree < 2; ++tree)
+        visit(f->project->inq_controls()->inq_root(tree));
 }
 
 // The smallest record put_face writes.
@@ -504,22 +536,14 @@ std::shared_ptr<ZGeneralPixelMap> KYSimpleFaceEditor::render(ZIntRect& rect, int
         engine_target_rect = rect;
         engine.force_rerender();
     }
-    // A shape-only render switches the sections off for itself and puts
-    // every one back as it was: the controls set only some of them, so the
-    // others (the engine's own) would otherwise stay off for later renders.
-    std::array<bool, Beautifier3::no_section_flags> was{};
-    if (!effects)
-        for (int k = 1; k < Beautifier3::no_section_flags; ++k) {
-            was[size_t(k)] = engine.inq_section_enabled(k);
-            engine.set_section_enabled(k, false, false);
-        }
+    // A render without effects draws the face with the retouch it has: the
+    // caller pastes the result over the face, so the shape alone would take
+    // the retouch off the picture until an effect changed again (a shape
+    // control moved or undone after "smooth skin", or the face drawn again
+    // with nothing changed). The engine works out again only what changed.
+    (void)effects;
     engine.update_area(engine_target.get(), rect, 0, false, fast ? RENDER_FULL_FAST : RENDER_FULL, true, 1.0);
     take_engine_mesh();
-    if (!effects) {
-        for (int k = 1; k < Beautifier3::no_section_flags; ++k)
-            engine.set_section_enabled(k, was[size_t(k)], false);
-        session.update_engine_params();
-    }
     return std::make_shared<ZGeneralPixelMap>(*engine_target);
 }
 
@@ -844,6 +868,7 @@ bool KYSimpleFaceEditor::load_project(const ZData& data)
         // stored unprocessed would lose their values at the next store.
         f.project->set_is_processed(true);
         f.project->update_sliders_shown();
+        restore_sliders_over_sliders(&f);
     }
     culture = static_cast<beautyculture_t>(stored_culture);
     forget_engine_face();

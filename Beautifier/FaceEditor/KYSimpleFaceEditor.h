@@ -188,9 +188,12 @@ public:
     // the cut) at full resolution, or null when nothing is left: the engine's
     // render of the face (face, or the current one for -1; another face
     // becomes current) through update_area, with the full-fast hints when
-    // fast, and the shape alone (every section but the shape's off for
-    // this render) without effects; the photograph where the face does not
-    // render through the engine. level is not used.
+    // fast; the photograph where the face does not render through the
+    // engine. level is not used. Without effects the render does not ask
+    // for the effects to be redone, but the face keeps those it has: a
+    // render after a change of the shape alone shows the retouch with the
+    // new shape, as the render with effects does (the engine works out
+    // again only what the change touched).
     // The engine renders only what changed since its last render, into the
     // map it rendered into then: the editor keeps that map for the
     // rectangle (a new rectangle, photograph or face starts from the

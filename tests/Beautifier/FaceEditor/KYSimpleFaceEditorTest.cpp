@@ -753,9 +753,9 @@ print(' '.join(str(x) for x in out))
 // the engine's HSV conversion there and back, which changes some by 2
 // levels, is not handed on); each control at its end changes the face box
 // against that render (the mean change is printed beside the two levels
-// aimed at); without effects the skin smoothing stays off, the photograph
-// back within one level as well; a face the finder did not find renders as
-// the photograph.
+// aimed at); a render without effects keeps the smoothing the face has
+// (the pixels of the render with them); a face the finder did not find
+// renders as the photograph.
 TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
 {
     realface::HairOff hair_off;  // as the program runs the engine
@@ -889,16 +889,31 @@ TEST(KYSimpleFaceEditor, RendersTheFoundFaceThroughTheEngine)
         }
         EXPECT_GT(inside, 100) << id;
     }
-    // Without effects the skin smoothing stays off.
+    // A render that does not ask for the effects keeps the smoothing the
+    // face has: the pixels of the render with them, whether it comes first
+    // after the change or after a render with the effects (as the face is
+    // drawn again with nothing changed).
     ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
     rect = box;
+    const std::shared_ptr<ZGeneralPixelMap> smoothed = editor.render(rect, 0, true, false, -1);
+    ASSERT_NE(smoothed, nullptr);
+    differences(*smoothed, *picture, 0, 0, &mean, &largest);
+    EXPECT_GE(mean, 2.0) << "smooth skin at 100 changes the face";
+    rect = box;
     std::shared_ptr<ZGeneralPixelMap> out = editor.render(rect, 0, false, false, -1);
-    differences(*out, *picture, 0, 0, &mean, &largest);
-    std::printf("[ figures  ] astronaut.png smooth skin at 100 without effects: mean %.3f, largest %d levels\n", mean,
-                largest);
-    EXPECT_LT(mean, 1.0);
-    EXPECT_LE(largest, 1);
-    EXPECT_TRUE(editor.inq_session().inq_beautifier()->inq_section_enabled(1)) << "the sections come back";
+    ASSERT_NE(out, nullptr);
+    differences(*out, *smoothed, box.x0, box.y0, &mean, &largest);
+    std::printf("[ figures  ] astronaut.png smooth skin at 100 drawn again without effects: mean %.3f, largest %d "
+                "levels from the render with them\n", mean, largest);
+    EXPECT_EQ(largest, 0);
+    EXPECT_TRUE(editor.inq_session().inq_beautifier()->inq_section_enabled(1)) << "the sections stay";
+    ASSERT_TRUE(editor.set_slider_value(1001, 0, 0));
+    ASSERT_TRUE(editor.set_slider_value(1001, 100, 0));
+    rect = box;
+    out = editor.render(rect, 0, false, false, -1);
+    ASSERT_NE(out, nullptr);
+    differences(*out, *smoothed, box.x0, box.y0, &mean, &largest);
+    EXPECT_EQ(largest, 0) << "the first render after the change, without effects";
     ASSERT_TRUE(editor.set_slider_value(1001, 0, 0));
 
     // A face without a markup shape renders as the photograph.
@@ -2142,5 +2157,67 @@ TEST(KYSimpleFaceEditor, DefaultValuesRenderThePhotograph)
         cv::Mat d;
         cv::absdiff(got, there, d);
         EXPECT_EQ(cv::countNonZero(d.reshape(1)), 0);
+    }
+}
+
+// "shape" stands over "jaw" and "forehead", and the face project's reader
+// brings it to the mean of those two. On astronaut.png's found face, each
+// of these settings stored and opened in another editor (the photograph
+// given after the load) renders as before byte for byte and keeps "shape"
+// as it was in the face's controls: "jaw" alone at 48 ("shape" had become
+// 24, and the face rendered reshaped), "shape" alone at its end ("shape"
+// had become 0 in the controls), and both.
+TEST(KYSimpleFaceEditor, ASliderOverOthersOpensAsItWasStored)
+{
+    const ZFileLocation folder(QString::fromStdString(kytest::data_dir()), true);
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> values;
+    } cases[] = {
+        {"jaw alone", {{1257, 48}}},
+        {"shape alone", {{1961, 100}}},
+        {"shape and jaw", {{1961, 30}, {1257, -40}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FoundAstronaut a;
+        a.find();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const auto& [id, value] : c.values)
+            ASSERT_TRUE(a.editor->set_slider_value(id, value, 0));
+        const std::shared_ptr<ZGeneralPixelMap> before = a.render(a.box);
+        ASSERT_NE(before, nullptr);
+        const ZSliderNode* shape = a.editor->inq_face(0)->project->inq_controls()->find_slider_with_id(1961);
+        ASSERT_NE(shape, nullptr);
+        const int shape_before = shape->inq_value();
+        ZData stream;
+        a.editor->store(&stream);
+
+        KYSimpleFaceEditor reopened(beautyculture_default);
+        reopened.set_data_folder(folder);
+        ASSERT_TRUE(reopened.load(stream));
+        reopened.set_original_image_after_load(a.picture);
+        ASSERT_EQ(reopened.inq_no_faces(), 1);
+        const ZSliderNode* reopened_shape = reopened.inq_face(0)->project->inq_controls()->find_slider_with_id(1961);
+        ASSERT_NE(reopened_shape, nullptr);
+        EXPECT_EQ(reopened_shape->inq_value(), shape_before);
+        for (const auto& [id, value] : c.values)
+            EXPECT_EQ(reopened.inq_slider_value(id), value) << id;
+        ZIntRect rect = a.box;
+        const std::shared_ptr<ZGeneralPixelMap> after = reopened.render(rect, 0, true, false, -1);
+        ASSERT_NE(after, nullptr);
+        ASSERT_EQ(after->inq_width(), before->inq_width());
+        ASSERT_EQ(after->inq_height(), before->inq_height());
+        long long apart = 0;
+        int largest = 0;
+        for (int y = 0; y < after->inq_height(); ++y)
+            for (int x = 0; x < 4 * after->inq_width(); ++x) {
+                const int d = std::abs(int(after->inq_row(y)[x]) - int(before->inq_row(y)[x]));
+                apart += d != 0;
+                largest = std::max(largest, d);
+            }
+        EXPECT_EQ(apart, 0) << "samples apart, by up to " << largest << " levels";
     }
 }
