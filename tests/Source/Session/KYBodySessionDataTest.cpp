@@ -234,7 +234,7 @@ TEST_F(SessionDataPacket, OverlapPatchesSitOnTheCurvesCrossingsFoundByShapely)
 {
     const QString python = visiontest::python_with_numpy();
     if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+        KYTEST_REQUIRE(false, "no Python");
     const auto p = sessiontest::payload_of(
         packet_of(info(), KYBodySessionInfoWriteRestrictedMarkup, false, false, true), 0x1900);
     ASSERT_FALSE(p.empty());
@@ -506,7 +506,7 @@ TEST_F(SessionDataPacket, SkinHistogramOfLikelySkinMatchesNumpy)
 {
     const QString python = visiontest::python_with_numpy();
     if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+        KYTEST_REQUIRE(false, "no Python");
     const auto p = packet_of(info(), KYBodySessionInfoWriteRestrictedEdit);
     const auto h = sessiontest::payload_of(p, 0x1700);
     ASSERT_GE(h.size(), 8u);
@@ -623,7 +623,7 @@ TEST(SessionDataLaplacian, PatchOfMessiMatchesScipyInsideTheBorder)
     const QString python = visiontest::python_with_numpy();
     const std::string path = visiontest::opencv_sample("messi5.jpg");
     if (python.isEmpty() || path.empty())
-        GTEST_SKIP() << "no Python or no messi5.jpg";
+        KYTEST_REQUIRE(false, "no Python or no messi5.jpg");
     const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
     ASSERT_FALSE(photo.empty());
     const int x = 200, y = 60, w = 32, h = 24;
@@ -707,7 +707,7 @@ TEST_F(SessionDataPacket, FrameHoldsBothLengthsAndInflatesToThePacket)
 {
     const QString python = visiontest::python_with_numpy();
     if (python.isEmpty())
-        GTEST_SKIP() << "no Python";
+        KYTEST_REQUIRE(false, "no Python");
     ZData packet = info()->write_packet();
     // An incompressible tail: the frame must still be built.
     {

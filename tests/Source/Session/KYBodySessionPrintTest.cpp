@@ -39,7 +39,7 @@ TEST(KYBodySessionPrint, FourQuadrantsWhereTheFitPutsThem)
     const QString pdftoppm = visiontest::find_tool("pdftoppm");
     const QString pdfinfo = visiontest::find_tool("pdfinfo");
     if (pdftoppm.isEmpty() || pdfinfo.isEmpty())
-        GTEST_SKIP() << "poppler-utils missing";
+        KYTEST_REQUIRE(false, "poppler-utils missing");
     SessionFixture s;
     // 600 x 400: red, green / blue, white quadrants.
     cv::Mat m(400, 600, CV_8UC3);

@@ -172,7 +172,7 @@ TEST(SessionDataSenderConfig, NoRequestReachesTheStubWithoutConsent)
     kytest::ScratchSettings store;
     Stub stub;
     if (!stub.start("127.0.0.1", config(R"({"endpoint": "x", "enabled": true})")))
-        GTEST_SKIP() << "no python3";
+        KYTEST_REQUIRE(false, "no python3");
     QSettings().setValue("WebsiteDomain", stub.host);
     QSettings().setValue("AnalyticsEnabled", false);
     KYBodySessionInfoSender sender(nullptr);
@@ -241,7 +241,7 @@ TEST(SessionDataSenderConfig, HttpErrorsAndRedirectsLeaveItDisabled)
         kytest::ScratchSettings store;
         Stub stub;
         if (!stub.start("127.0.0.1", mode))
-            GTEST_SKIP() << "no python3";
+            KYTEST_REQUIRE(false, "no python3");
         QSettings().setValue("WebsiteDomain", stub.host);
         QSettings().setValue("AnalyticsEnabled", true);
         KYBodySessionInfoSender sender(nullptr);
@@ -312,7 +312,7 @@ struct SessionDataSender : ::testing::Test
 TEST_F(SessionDataSender, FirstPacketIsRestrictedAndItsFormChecksOutInPython)
 {
     if (!configure())
-        GTEST_SKIP() << "no python3";
+        KYTEST_REQUIRE(false, "no python3");
     ASSERT_TRUE(sender()->inq_enabled());
     QSettings settings;
     settings.setValue("session_info_type", "all");  // read as restricted
@@ -336,7 +336,7 @@ TEST_F(SessionDataSender, FirstPacketIsRestrictedAndItsFormChecksOutInPython)
 TEST_F(SessionDataSender, StoredAllStillSendsARestrictedMarkupPacket)
 {
     if (!configure())
-        GTEST_SKIP() << "no python3";
+        KYTEST_REQUIRE(false, "no python3");
     QSettings().setValue("session_info_type", "all");
     info()->maybe_write_info(s.main(), false);
     const QStringList got = stub.wait_for(2, 5000);
@@ -348,7 +348,7 @@ TEST_F(SessionDataSender, StoredAllStillSendsARestrictedMarkupPacket)
 TEST_F(SessionDataSender, RulesThatStopAPacket)
 {
     if (!configure())
-        GTEST_SKIP() << "no python3";
+        KYTEST_REQUIRE(false, "no python3");
     QSettings settings;
     // Four runs: nothing written, nothing stored.
     settings.setValue("no_times_run", 4);
@@ -375,7 +375,7 @@ TEST_F(SessionDataSender, RulesThatStopAPacket)
 TEST_F(SessionDataSender, NoPacketFromATutorial)
 {
     if (!configure())
-        GTEST_SKIP() << "no python3";
+        KYTEST_REQUIRE(false, "no python3");
     ASSERT_TRUE(s.session()->save_project(s.url("tutorial.kyw")));
     ASSERT_TRUE(s.session()->open(s.url("tutorial.kyw"), false, "some_tutorial"));
     ASSERT_TRUE(s.session()->using_tutorial());
@@ -392,7 +392,7 @@ TEST_F(SessionDataSender, EndpointOnAnotherLoopbackHostGetsNothing)
         GTEST_SKIP() << "no python3 or no 127.0.0.2";
     const std::string json = "{\"endpoint\": \"http://" + other.host.toStdString() + "/upload/\", \"enabled\": true}";
     if (!configure(json.c_str(), false))
-        GTEST_SKIP() << "no python3";
+        KYTEST_REQUIRE(false, "no python3");
     EXPECT_FALSE(sender()->inq_enabled());
     info()->maybe_write_info(s.main(), true);
     sender()->send_data(QByteArray(16, 'x'));
@@ -403,7 +403,7 @@ TEST_F(SessionDataSender, EndpointOnAnotherLoopbackHostGetsNothing)
 TEST_F(SessionDataSender, DisabledByTheServiceDropsPackets)
 {
     if (!configure(R"({"endpoint": "http://127.0.0.1:{port}/upload/", "enabled": false})", false))
-        GTEST_SKIP() << "no python3";
+        KYTEST_REQUIRE(false, "no python3");
     EXPECT_FALSE(sender()->inq_enabled());
     EXPECT_TRUE(sender()->inq_endpoint().endsWith("/upload/"));
     info()->maybe_write_info(s.main(), true);

@@ -38,7 +38,7 @@ TEST(KYBodySessionStream, ObjectsInTheirOrderAsAnOutsideReaderWalksThem)
                                                  0x2500}));
     const std::string walked = walk_with_python(s.path("walk.kyw"), 2);
     if (walked.empty())
-        GTEST_SKIP() << "no Python";
+        KYTEST_REQUIRE(false, "no Python");
     std::istringstream lines(walked);
     std::string line;
     std::vector<std::string> all;
