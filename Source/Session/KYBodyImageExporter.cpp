@@ -31,8 +31,8 @@
 using BodySculpting::ImageData;
 using BodySculpting::ImageManipulator;
 
-bool KYBodyImageExporter::export_image(const QString& file, const ImageData* image_data,
-                                       ImageManipulator* manipulator, double jpeg_quality, bool tiff_lzw)
+bool KYBodyImageExporter::export_image(const QString& file, ImageData* image_data, ImageManipulator* manipulator,
+                                       double jpeg_quality, bool tiff_lzw)
 {
     const QString local = QUrl(file).toLocalFile();
     if (local.isEmpty()) {
@@ -49,7 +49,7 @@ bool KYBodyImageExporter::export_image(const QString& file, const ImageData* ima
         return false;
     }
     std::unique_ptr<ZGeneralPixelMap> rendered;
-    if (!run_step(local, [&] { rendered.reset(manipulator->render_full_resolution_image()); }))
+    if (!run_step(local, [&] { rendered.reset(render_keeping_retextured(image_data, manipulator)); }))
         return false;
     if (!rendered) {
         report_failure(local, tr("There is no image to export."));
@@ -57,6 +57,38 @@ bool KYBodyImageExporter::export_image(const QString& file, const ImageData* ima
     }
     return write_image(local, rendered.get(), image_data ? image_data->inq_original_meta_data() : nullptr,
                        jpeg_quality, tiff_lzw);
+}
+
+ZGeneralPixelMap* KYBodyImageExporter::render_keeping_retextured(ImageData* image_data, ImageManipulator* manipulator)
+{
+    if (!manipulator)
+        return nullptr;
+    ZGeneralPixelMap* retextured = image_data ? image_data->inq_p_retextured_image() : nullptr;
+    if (!retextured)
+        return manipulator->render_full_resolution_image();
+    const ZGeneralPixelMap kept(*retextured);
+    std::unique_ptr<ZGeneralPixelMap> rendered;
+    try {
+        rendered.reset(manipulator->render_full_resolution_image());
+    } catch (...) {
+        restore_retextured(image_data, kept);
+        throw;
+    }
+    restore_retextured(image_data, kept);
+    return rendered.release();
+}
+
+void KYBodyImageExporter::restore_retextured(ImageData* image_data, const ZGeneralPixelMap& kept)
+{
+    // In place where it can be: the face editor holds the picture itself.
+    ZGeneralPixelMap* now = image_data->inq_p_retextured_image();
+    if (now && now->inq_width() == kept.inq_width() && now->inq_height() == kept.inq_height() &&
+        now->inq_pixelformat() == kept.inq_pixelformat()) {
+        now->copy(&kept);
+        image_data->update_retextured_image_mipmap();
+    } else {
+        image_data->set_retextured_image(&kept);
+    }
 }
 
 bool KYBodyImageExporter::keep_original_if_replaced(const QString& file, ImageData* image_data)

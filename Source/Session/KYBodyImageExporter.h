@@ -47,9 +47,19 @@ public:
 
     // file: the target as a file URL text. Renders the manipulator's full
     // resolution image and writes it with the image data's metadata; true
-    // when the file was written.
-    static bool export_image(const QString& file, const BodySculpting::ImageData* image_data,
+    // when the file was written. The retextured picture the canvases draw
+    // from is left as it was before the render.
+    static bool export_image(const QString& file, BodySculpting::ImageData* image_data,
                              BodySculpting::ImageManipulator* manipulator, double jpeg_quality, bool tiff_lzw);
+
+    // The manipulator's full-resolution render (null when there is none).
+    // The render runs the whole photometric pipeline into the image data's
+    // retextured picture, adjustments included; the open edit section may
+    // hold that picture in another state (the picture section keeps it
+    // without the adjustments and adds them for display), so its pixels
+    // and mip-map are put back afterwards.
+    static ZGeneralPixelMap* render_keeping_retextured(BodySculpting::ImageData* image_data,
+                                                       BodySculpting::ImageManipulator* manipulator);
 
     // Before an export to file: when file names the file image_data's
     // original was read from (by that name or another, a link), the
@@ -87,6 +97,7 @@ public:
     static QByteArray upright_xmp(const QByteArray& xmp);
 
 private:
+    static void restore_retextured(BodySculpting::ImageData* image_data, const ZGeneralPixelMap& kept);
     static void report_failure(const QString& target, const QString& message);
     static void report_unknown_format(const QString& target);
     // Runs step; a core-library or standard exception out of it becomes the

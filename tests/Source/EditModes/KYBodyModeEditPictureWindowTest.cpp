@@ -419,3 +419,39 @@ print(int(d.max()), int((d > 0).sum()))
     std::printf("16-bit sepia against the rule: %s", r.out.c_str());
     EXPECT_EQ(r.out, "0 0\n");
 }
+
+// An export from the open section leaves the canvas as it was: the picture
+// it redraws afterwards shows sepia once, as before the export, and not a
+// second time over the exported render's sepia (the render leaves the
+// adjustments in the picture the section draws its own over).
+TEST(KYBodyModeEditPictureWindow, TheCanvasAfterAnExportShowsTheAdjustmentsOnce)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "paints through OpenGL: runs under Xvfb with the window test label";
+    const std::string astronaut = visiontest::skimage_sample("astronaut.png");
+    KYTEST_REQUIRE(!astronaut.empty(), "astronaut.png (python3-skimage) is missing");
+    ASSERT_TRUE(propertiestest::ensure_properties());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PictureWindow w(QString::fromStdString(astronaut));
+    ASSERT_NE(w.section, nullptr) << w.error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    const QImage plain = w.grab_right();
+    w.drag("sepia", w.groove("sepia").second + 60);
+    ASSERT_DOUBLE_EQ(w.native_position("sepia"), 1.0);
+    const QImage sepia = w.grab_right();
+    ASSERT_GT(editmodestest::changed_pixels(plain, sepia, QRect(0, 0, 400, 300)), 1000);
+
+    for (const char* name : {"first.png", "second.jpg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(w.items->main->inq_session()->export_image_as(QUrl::fromLocalFile(dir.filePath(name)).toString(),
+                                                                  90, true));
+        const QImage after = w.grab_right();
+        EXPECT_EQ(editmodestest::changed_pixels(sepia, after, QRect(0, 0, 400, 300)), 0);
+        EXPECT_TRUE(after == sepia);
+    }
+    // The slider still works on the picture: back at 0 it shows the
+    // photograph as opened.
+    w.double_click("sepia");
+    EXPECT_TRUE(w.grab_right() == plain);
+}
