@@ -17,6 +17,7 @@
 #include "ZLibrary/Image/ZGeneralPixelMap.h"
 #include "ZLibrary/Image/ZMipMap.h"
 #include "tests/Beautifier/RealFaceEngineSupport.h"
+#include "tests/BodySculpting/Manipulation/WarpTestSupport.h"
 #include "tests/BodySculpting/Model/BodyModelsTestSupport.h"
 #include "tests/HLXFaceLib/FaceFinder/FaceMarksSupport.h"
 
@@ -173,6 +174,9 @@ namespace {
 // face render (redrawn), both as OpenCV pictures, rows down.
 struct ShownFace
 {
+    // The image warper sets the warp engine's process-wide defaults from
+    // the photograph; later tests find them as they were.
+    warptest::WarpDefaultsGuard warp_defaults;
     realface::HairOff hair_off;  // as the program runs the engine
     realface::AppFolder app{kytest::data_dir()};
     cv::Mat photo;  // OpenCV's read of the picture
