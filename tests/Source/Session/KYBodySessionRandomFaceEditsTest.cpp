@@ -1061,7 +1061,10 @@ TEST(KYBodySessionRandomFaceEdits, ShrunkCases)
 // section gives the same canvas: the difference lies in the retouch
 // engine's render after the face editor was given the picture again (the
 // section's entry) or after the face's skin mask was made again for the
-// moved point, not in the document.
+// moved point, not in the document. "around eyes" (1910, which "Natural"
+// sets to 15) at its end, the chin dragged and the drag undone ends the
+// same way (5 samples, by 1); "around eyes" or "smooth skin" with another
+// section opened and undone does not.
 TEST(KYBodySessionRandomFaceEdits, DISABLED_APresetThenAnotherSectionOrAPointUndone)
 {
     const Photograph photo = astronaut();
