@@ -4,7 +4,6 @@
 #include "HLXVisionLib/Base/VWarn.h"
 #include "HLXVisionLib/Image/VImage.h"
 
-#include <algorithm>
 #include <cmath>
 
 using HLXVisionLib::VImage;
@@ -64,8 +63,8 @@ SquareNetworkCrop IrisEstimator::s_eye_crop(const VPoint2D& outer, const VPoint2
     if (!(distance >= 1.0) || !std::isfinite(distance))
         return SquareNetworkCrop();
     const VPoint2D centre(0.5 * (outer.x + inner.x), 0.5 * (outer.y + inner.y));
-    // The corners' box, square by its long side, enlarged.
-    const double square_side = crop_scale * std::max(std::abs(dx), std::abs(dy));
+    // The eye's length enlarged: the same square whatever the face's turn.
+    const double square_side = crop_scale * distance;
     // The subject's right eye is seen as it is, outer corner on the left; the
     // left eye is mirrored into that view.
     SquareNetworkCrop crop = side == FaceMesh::right_side

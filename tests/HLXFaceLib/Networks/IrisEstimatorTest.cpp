@@ -53,10 +53,8 @@ VPoint2D face_down(const CornerCase& c)
     return VPoint2D(-dy / n, dx / n);
 }
 
-// MediaPipe's iris pipeline cuts the eye as the picture-aligned box of the
-// two corners, enlarged 2.3 times and made square by its long side, turned
-// by the corners' line: the side is 2.3 times the larger of the corners'
-// horizontal and vertical distances.
+// The eye's square: 2.3 times the corners' distance whatever the face's
+// turn, centred between them, turned by the corners' line.
 TEST(IrisEstimator, TheEyeCropIsCentredOnTheCornersWithTheOuterCornerOnTheLeft)
 {
     // Upright eyes lie with the subject's right eye on the picture's left;
@@ -80,15 +78,13 @@ TEST(IrisEstimator, TheEyeCropIsCentredOnTheCornersWithTheOuterCornerOnTheLeft)
         const SquareNetworkCrop crop = IrisEstimator::s_eye_crop(c.outer, c.inner, c.side);
         ASSERT_TRUE(crop.inq_is_valid());
         const double distance = std::hypot(c.inner.x - c.outer.x, c.inner.y - c.outer.y);
-        const double box_long_side = std::max(std::fabs(c.inner.x - c.outer.x), std::fabs(c.inner.y - c.outer.y));
-        EXPECT_NEAR(crop.inq_side(), 2.3 * box_long_side, 1e-9);
+        EXPECT_NEAR(crop.inq_side(), 2.3 * distance, 1e-9);
         EXPECT_NEAR(crop.inq_centre().x, 0.5 * (c.outer.x + c.inner.x), 1e-9);
         EXPECT_NEAR(crop.inq_centre().y, 0.5 * (c.outer.y + c.inner.y), 1e-9);
         EXPECT_EQ(crop.inq_mirrored(), c.side == FaceMesh::left_side);
         EXPECT_TRUE(crop.inq_edges_repeated());
-        // Half the corners' distance in input pixels: 32 / 2.3 of the box's
-        // long side.
-        const double half = 0.5 * kSize / 2.3 * distance / box_long_side;
+        // Half the corners' distance in input pixels: 32 / 2.3.
+        const double half = 0.5 * kSize / 2.3;
         const VPoint2D outer = crop.to_network(c.outer, kSize), inner = crop.to_network(c.inner, kSize);
         EXPECT_NEAR(outer.x, 32.0 - half, 1e-9);
         EXPECT_NEAR(outer.y, 32.0, 1e-9);
@@ -427,13 +423,13 @@ void check_marked_irises(IrisEstimator& estimator, Corners corners)
 }
 
 // Disabled: the marks are not reached. With dlib's eye corners the worst
-// centre is 0.49 radius off (Lena's right eye; 0.38 before the crop followed
-// the network's own recipe) and the worst radius 0.30 (the astronaut's right
-// eye), against 0.25 each. Lena's right eye is the corners' doing: dlib
-// puts its outer corner about 4.6 px inside the face mesh's (250, 273
-// against 245.4, 271.6; looked at, the mesh's lies at the lashes' end), and
-// the crop follows the corners; from the mesh's corners that eye is 0.20
-// off.
+// centre is 0.38 radius off (Lena's right eye; 0.49 with the crop sized by
+// the corners' picture-aligned box) and the worst radius 0.30 (the
+// astronaut's right eye), against 0.25 each. Lena's right eye is the
+// corners' doing: dlib puts its outer corner about 4.6 px inside the face
+// mesh's (250, 273 against 245.4, 271.6; looked at, the mesh's lies at the
+// lashes' end), and the crop follows the corners; from the mesh's corners
+// that eye is 0.18 off.
 TEST_F(IrisEstimatorNetwork, DISABLED_IrisesOfPortraitsAreWhereTheyWereMarkedByEye)
 {
     REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
@@ -442,10 +438,12 @@ TEST_F(IrisEstimatorNetwork, DISABLED_IrisesOfPortraitsAreWhereTheyWereMarkedByE
 
 // Disabled: one mark is not reached. With the face mesh's eye corners the
 // worst centre is 0.24 radius off, but the astronaut's right iris comes out
-// 3.94 px in radius against the 2.9 px marked (0.36 of it, against 0.25).
-// The network itself gives that eye 3.6-4.1 px on every crop tried: the
-// crop 2.0 or 2.6 times the corners' box instead of 2.3 (3.66, 4.08), and
-// the network's own pipeline's other resampling, a nearest-pixel crop at
+// 3.96 px in radius against the 2.9 px marked (0.36 of it, against 0.25;
+// 3.94 px with the crop sized by the corners' picture-aligned box, which
+// the other figures here were measured with). The network itself gives
+// that eye 3.6-4.1 px on every crop tried: the crop 2.0 or 2.6 times the
+// corners' box instead of 2.3 (3.66, 4.08), and the network's own
+// pipeline's other resampling, a nearest-pixel crop at
 // the square's own size (its centre and side rounded to whole pixels)
 // enlarged to 64 bilinearly (3.77); half its two diameters is the mean of
 // the edge points' distances to 0.01 px. Cut as the TF.js Human library
@@ -497,8 +495,8 @@ TEST_F(IrisEstimatorNetwork, TheLeftEyeGivesTheMirrorOfTheMirroredPicturesRightE
 
 // The whole chain (crop, network, points mapped back) against the same
 // steps done with OpenCV's Python bindings from the corners: the crop's map
-// built in numpy (centre between the corners, side 2.3 times the corners'
-// box's long side, turned by the corners' line, the left eye mirrored),
+// built in numpy (centre between the corners, side 2.3 times their
+// distance, turned by the corners' line, the left eye mirrored),
 // cv2.warpAffine sampling each input pixel's centre bilinearly with the
 // edges replicated, cv2.dnn running the graph on the input / 255, and the
 // network points mapped back through the map (x taken as 64 - x for a
@@ -520,20 +518,20 @@ TEST_F(IrisEstimatorNetwork, ThePointsAreThoseOfTheSameStepsDoneWithOpenCVsPytho
     KYTEST_REQUIRE(!picture.bgr.empty(), "astronaut.png (python3-skimage) is not installed");
     const ChainCase cases[] = {
         {"right eye", VPoint2D(195, 101), VPoint2D(212, 104), FaceMesh::right_side,
-         {{202.9949, 100.5092}, {206.7477, 100.6797}, {203.0807, 96.7823}, {199.1492, 100.3258}, {202.8879, 104.2146},
-          {195.2077, 100.5134}, {212.5629, 103.6629}, {198.0354, 108.9162}}},
+         {{203.0253, 100.5261}, {206.8067, 100.6926}, {203.1324, 96.7967}, {199.1451, 100.3372}, {202.8974, 104.2243},
+          {195.2053, 100.5242}, {212.5887, 103.7686}, {197.9391, 108.9439}}},
         {"left eye, mirrored", VPoint2D(255, 104), VPoint2D(238, 105), FaceMesh::left_side,
-         {{246.4463, 102.9937}, {242.7710, 102.7400}, {246.7456, 99.4545}, {250.2385, 103.2535}, {246.1615, 106.5073},
-          {254.4562, 103.5566}, {237.7697, 104.3699}, {250.4785, 111.6157}}},
+         {{246.4450, 102.9946}, {242.7658, 102.7438}, {246.7411, 99.4532}, {250.2398, 103.2509}, {246.1635, 106.5109},
+          {254.4586, 103.5624}, {237.7736, 104.3703}, {250.4887, 111.6261}}},
         {"right eye turned 28 degrees", VPoint2D(195, 98), VPoint2D(212, 107), FaceMesh::right_side,
-         {{203.3853, 100.5459}, {206.6947, 101.2269}, {204.1134, 97.2119}, {199.9278, 99.7759}, {202.6778, 103.8074},
-          {196.1390, 99.2084}, {211.8839, 104.7505}, {198.1749, 108.0479}}},
+         {{203.5067, 100.2566}, {207.2836, 101.0207}, {204.2924, 96.4776}, {199.5644, 99.4307}, {202.7038, 103.9779},
+          {195.9043, 99.5091}, {212.3768, 104.7682}, {197.7161, 108.4772}}},
         {"left eye upside down", VPoint2D(238, 105), VPoint2D(255, 104), FaceMesh::left_side,
-         {{246.5804, 102.8366}, {249.5698, 102.9950}, {246.4363, 105.6188}, {243.5467, 102.7030}, {246.7626, 100.0512},
-          {240.9549, 102.3449}, {255.4086, 102.2992}, {244.3497, 97.1244}}},
+         {{246.5741, 102.8138}, {249.5734, 102.9726}, {246.4310, 105.6046}, {243.5302, 102.6793}, {246.7550, 100.0203},
+          {240.9436, 102.3308}, {255.4217, 102.2912}, {244.3379, 97.1153}}},
         {"over the picture's left edge", VPoint2D(2, 300), VPoint2D(20, 302), FaceMesh::right_side,
-         {{10.3718, 303.4149}, {12.5603, 303.5584}, {10.6447, 300.4533}, {8.0925, 303.1090}, {10.1133, 306.1771},
-          {6.5599, 302.1099}, {17.4277, 303.0671}, {9.1413, 310.5454}}},
+         {{10.3421, 303.4855}, {12.5516, 303.6413}, {10.6305, 300.5050}, {8.0419, 303.1744}, {10.0657, 306.2650},
+          {6.4708, 302.1795}, {17.5232, 303.1428}, {9.0015, 310.6034}}},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -664,22 +662,16 @@ TEST_F(IrisEstimatorNetwork, LargeCropsGiveThePointsOfTheSameStepsDoneWithOpenCV
     KYTEST_REQUIRE(checked > 0, "none of the pictures is installed");
 }
 
-// A face turned in the picture should give the same irises, turned alike.
-// Each picture is turned about the middle of its eyes by cv::warpAffine
-// (bicubic), the eye corners (placed by eye on 16x crops) turned with it,
-// and the answers turned back are to lie within 0.05 radius (centre) and
-// 3 % (radius) of the upright picture's, 15 to 180 degrees either way.
-// Disabled: the crop's side is 2.3 times the long side of the corners'
-// picture-aligned box (as MediaPipe's iris graph takes it), so a turned eye
-// gets a smaller square, down to 0.71 of the upright one at 45 degrees, and
-// the network finds a smaller iris in it. At 45 degrees either way and at
-// 135 the radii come out 36 and 31 % small on 230501201_1.jpg (centres
-// 0.09-0.12 radius off) and 11-14 % on astronaut.png (0.01-0.11); at 30
-// degrees the left eye of 230501201_1.jpg 27 % (0.18); only the quarter
-// and half turns pass. With the side 2.3 times the corners' distance (the
-// same square for a level eye) every turn here passes: within 1.4 % and
-// 0.044 radius.
-TEST_F(IrisEstimatorNetwork, DISABLED_IrisesTurnWithTheFace)
+// A face turned in the picture gives the same irises, turned alike: the
+// square follows the eye's own length and line, so the network sees the
+// same eye at every turn. Each picture is turned about the middle of its
+// eyes by cv::warpAffine (bicubic), the eye corners (placed by eye on 16x
+// crops) turned with it, and the answers turned back must lie within 0.05
+// radius (centre) and 3 % (radius) of the upright picture's, 15 to 180
+// degrees either way (they lie within 1.4 % and 0.044 radius). Sized by
+// the corners' picture-aligned box instead, these irises shrank by up to
+// 36 % at 45 degrees and their centres moved up to 0.18 radius.
+TEST_F(IrisEstimatorNetwork, IrisesTurnWithTheFace)
 {
     REQUIRE_FACE_NETWORK(IrisEstimator::inq_installed(facepictures::data_folder()), "the iris network");
     struct Face {

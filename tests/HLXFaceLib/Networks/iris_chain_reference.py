@@ -10,8 +10,8 @@ picture part it is shrunk from and to (0 0 0 0 when it is not shrunk),
 then x and y of the five iris points and of contour points 0, 8 and 35, in
 the picture's pixels (a pixel's centre at whole numbers).
 
-The recipe: the square between the corners, 2.3 times the long side of their
-picture-aligned box, turned by the line from the outer corner to the inner
+The recipe: the square between the corners, 2.3 times their distance,
+turned by the line from the outer corner to the inner
 one for the subject's right eye, from the inner corner to the outer one for
 the left eye, whose input is then mirrored (cv2.flip); its network pixels cover [c, c + 1) x [r, r + 1) of a 64
 x 64 input. When the square is larger than 64 pixels the picture part under
@@ -37,7 +37,7 @@ def square_map(outer, inner, right):
     """The 2 x 3 map from network points of the unmirrored input to picture
     points, and the square's side."""
     dx, dy = inner[0] - outer[0], inner[1] - outer[1]
-    side = 2.3 * max(abs(dx), abs(dy))
+    side = 2.3 * math.hypot(dx, dy)
     angle = math.atan2(dy, dx) if right else math.atan2(-dy, -dx)
     s = side / SIZE
     x_axis = np.array([math.cos(angle), math.sin(angle)]) * s
