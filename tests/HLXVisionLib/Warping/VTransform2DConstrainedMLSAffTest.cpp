@@ -51,8 +51,13 @@ VPoint2DVec random_points(unsigned int n, unsigned int seed, double w, double h,
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> x(x0, x0 + w), y(y0, y0 + h);
     VPoint2DVec p;
-    for (unsigned int i = 0; i < n; ++i)
-        p.push_back(VPoint2D(x(rng), y(rng)));
+    // The draws are sequenced (y first): the order of a call's arguments is
+    // the compiler's choice, and the points must not depend on it.
+    for (unsigned int i = 0; i < n; ++i) {
+        const double py = y(rng);
+        const double px = x(rng);
+        p.push_back(VPoint2D(px, py));
+    }
     return p;
 }
 
@@ -61,8 +66,11 @@ VPoint2DVec displaced(const VPoint2DVec& p, unsigned int seed, double amount)
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> d(-amount, amount);
     VPoint2DVec q;
-    for (unsigned int i = 0; i < p.inq_no_points(); ++i)
-        q.push_back(VPoint2D(p.inq(i).x + d(rng), p.inq(i).y + d(rng)));
+    for (unsigned int i = 0; i < p.inq_no_points(); ++i) {
+        const double dy = d(rng);
+        const double dx = d(rng);
+        q.push_back(VPoint2D(p.inq(i).x + dx, p.inq(i).y + dy));
+    }
     return q;
 }
 
