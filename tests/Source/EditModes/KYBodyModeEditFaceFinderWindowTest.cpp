@@ -164,7 +164,9 @@ int changed_pixels_outside(const QImage& a, const QImage& b, const QRect& r, con
 // The right canvas as the user sees it while retouching the found face:
 // "smooth skin" at its end changes the face box (the detector's rectangle)
 // and undo gives the first screenshot back exactly; a preset of the
-// subject's list changes the face box and nothing outside it, and its undo
+// subject's list changes the face box and nothing outside the face region
+// (its retouch, like smooth skin's, reaches past the detector's rectangle to
+// the forehead and chin), and its undo
 // gives the first screenshot back exactly.
 TEST(KYBodyModeEditFaceFinderWindow, RetouchesChangeTheFaceBoxAndUndoGivesTheScreenshotBack)
 {
@@ -195,7 +197,7 @@ TEST(KYBodyModeEditFaceFinderWindow, RetouchesChangeTheFaceBoxAndUndoGivesTheScr
     ASSERT_EQ(s.stack()->index(), 1);
     const QImage preset_shown = s.grab();
     EXPECT_GT(editmodestest::changed_pixels(first, preset_shown, s.box), 0) << preset.toStdString() << " changed nothing";
-    EXPECT_EQ(changed_pixels_outside(first, preset_shown, s.canvas, s.box), 0);
+    EXPECT_EQ(changed_pixels_outside(first, preset_shown, s.canvas, s.region), 0);
     s.stack()->undo();
     const QImage preset_undone = s.grab();
     EXPECT_TRUE(preset_undone.copy(s.canvas) == first.copy(s.canvas))
