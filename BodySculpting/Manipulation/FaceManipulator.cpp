@@ -60,6 +60,7 @@ int FaceManipulator::image_height() const
 bool FaceManipulator::make_face_editor(const ZData* data, const char* failure_message)
 {
     face_finder.reset();
+    restricted_persons.clear();
     face_editor = std::make_unique<KYSimpleFaceEditor>(s_culture);
     ZUString error;
     if (!face_editor->init(&error))
@@ -190,18 +191,20 @@ void FaceManipulator::find_all_face_points()
             continue;
         set_current_subject(static_cast<int>(p), true);
         // A face the editor already knew (its points came with an opened
-        // project) was selected, not found, so its skin map may lack the
-        // face ellipse a find sets: without it the face would never
-        // render. It is made from the face's points as a find makes it.
-        bool has_ellipse = false;
+        // project) was selected, not found: its skin mask is the engine's
+        // own, not yet kept to the face, once for each face editor. Its
+        // skin map may lack the face ellipse a find sets (without it the
+        // face would never render): it is then made from the face's points
+        // as a find makes it; an opened skin map keeps the one it was saved
+        // with, so the project saves again as it was read.
+        bool restricted = false, has_ellipse = false;
         {
-            // Another thread's restrict_skin_mask_to_face writes the
-            // ellipse under the mutex.
             QMutexLocker lock(&mutex);
+            restricted = restricted_persons.count(static_cast<int>(p)) > 0;
             has_ellipse = has_face_ellipse(model);
         }
-        if (!has_ellipse && set_current_face(static_cast<int>(p)))
-            restrict_skin_mask_to_face(static_cast<int>(p));
+        if (!restricted && set_current_face(static_cast<int>(p)))
+            restrict_skin_mask_to_face(static_cast<int>(p), !has_ellipse);
         model->set_face_feature_points(inq_original_ky_mesh_points());
     }
     {
@@ -524,7 +527,7 @@ VRect FaceManipulator::render(const VRect& view, int person)
     return region;
 }
 
-void FaceManipulator::restrict_skin_mask_to_face(int person)
+void FaceManipulator::restrict_skin_mask_to_face(int person, bool set_ellipse)
 {
     if (!project || person < 0 || static_cast<unsigned>(person) >= project->inq_no_body_models())
         return;
@@ -591,10 +594,12 @@ void FaceManipulator::restrict_skin_mask_to_face(int person)
             }
         }
         skin_mask_written();
+        restricted_persons.insert(person);
     }
     // The ellipse is written under the mutex too: find_all_face_points and
     // inq_face_region read it on other threads.
-    model->inq_skin_map()->set_extended_face_ellipse(VEllipse(outer));
+    if (set_ellipse)
+        model->inq_skin_map()->set_extended_face_ellipse(VEllipse(outer));
 }
 
 bool FaceManipulator::inq_render_flag() const

@@ -27,6 +27,7 @@
 #include <QObject>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class KYSimpleFaceFinder;
@@ -121,9 +122,10 @@ public:
     HLXVisionLib::VRect inq_face_region(int person) const;
 
     // Keeps the skin mask to an ellipse around the person's face points,
-    // which also becomes the skin map's extended face ellipse. The mask is
-    // written under the mutex.
-    void restrict_skin_mask_to_face(int person);
+    // which also becomes the skin map's extended face ellipse unless
+    // set_ellipse is false (a skin map that came with an opened project
+    // keeps its own). The mask is written under the mutex.
+    void restrict_skin_mask_to_face(int person, bool set_ellipse = true);
 
     bool inq_render_flag() const;
     bool inq_final_points_flag() const;
@@ -156,6 +158,9 @@ private:
     std::unique_ptr<KYSimpleFaceFinder> face_finder;
     bool render_flag = true;
     bool final_points = false;
+    // The persons whose skin mask in this face editor has been kept to their
+    // face (the keeping is not idempotent: it fades a band each time).
+    std::set<int> restricted_persons;
     mutable QMutex mutex;
 };
 

@@ -406,7 +406,8 @@ TEST(FaceManipulator, SkinMaskKeptToTheFaceEllipse)
 // editor and selected, not found again; its skin map came without a face
 // ellipse. Finding all faces gives it the ellipse, face region and skin
 // mask a find gave it, so it renders; a second pass leaves the mask as it
-// is. A skin map that holds an ellipse keeps it.
+// is. A skin map that holds an ellipse keeps it, and its mask is kept to
+// the face all the same.
 TEST(FaceManipulator, KnownFaceOfAnOpenedProjectGetsTheFaceRegionOfAFind)
 {
     auto live_project = one_person_project();
@@ -451,14 +452,22 @@ TEST(FaceManipulator, KnownFaceOfAnOpenedProjectGetsTheFaceRegionOfAFind)
         EXPECT_EQ(std::memcmp(mask->inq_data(), live_mask.data(), live_mask.size()), 0);
     }
 
-    // An ellipse already held stays.
+    // An ellipse already held stays, and the opened face's mask is still
+    // kept to the face, once, as it was before the save.
     auto kept = one_person_project();
     FaceManipulator k(kept.get());
     ASSERT_TRUE(k.set_ky_face_editor_data(&block));
-    k.find_all_face_points();
-    const VEllipse e = kept->inq_body_model(0)->inq_skin_map()->inq_extended_face_ellipse();
-    EXPECT_NEAR(e.axis_a, 96, 1e-9);
-    EXPECT_NEAR(e.axis_b, 130, 1e-9);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        k.find_all_face_points();
+        const VEllipse e = kept->inq_body_model(0)->inq_skin_map()->inq_extended_face_ellipse();
+        EXPECT_NEAR(e.axis_a, 96, 1e-9);
+        EXPECT_NEAR(e.axis_b, 130, 1e-9);
+        const std::shared_ptr<ZGeneralPixelMap> mask = k.inq_skin_mask();
+        ASSERT_NE(mask, nullptr);
+        ASSERT_EQ(static_cast<size_t>(mask->inq_bytes_per_row() * mask->inq_height()), live_mask.size());
+        EXPECT_EQ(std::memcmp(mask->inq_data(), live_mask.data(), live_mask.size()), 0);
+    }
 }
 
 TEST(FaceManipulator, RenderPastesTheFaceRegionOpaque)

@@ -1076,18 +1076,16 @@ TEST(KYBodySessionRandomFaceEdits, DISABLED_APresetThenAnotherSectionOrAPointUnd
     });
 }
 
-// Disabled: "lighting contrast" to its end, then the project saved and
-// reopened: the reopened render differs from the saved one on 3413 samples,
-// by up to 6 levels, beside the hair and on the collar inside the face
-// region (seed 104; seeds 102 and 149 end here too with 18503 samples, by
-// up to 7, and 28313, by up to 13). The face editor's object saves again as
-// it was read and the controls read the same; the face's skin mask does
-// not: before the save it is restricted to the face ellipse (11297 pixels
-// of 512 x 512 not zero), after the open it is the retouch engine's own
-// again (51593, over the neck, the suit and the side of the head). The
-// face manipulator restricts a known face's mask only when the person's
-// skin map has no face ellipse, and an opened skin map has it.
-TEST(KYBodySessionRandomFaceEdits, DISABLED_LightingContrastSavedAndReopened)
+// "lighting contrast" to its end, then the project saved and reopened: the
+// reopened render is the saved one (seeds 102, 104 and 149 end here). The
+// face's skin mask is kept to the face ellipse before the save; after the
+// open the retouch engine makes its own again (51593 of 512 x 512 pixels not
+// zero against 11297, over the neck, the suit and the side of the head),
+// which had then retouched the background beside the hair and the collar
+// (3413 samples up to 6 levels off) until the face manipulator kept each
+// face editor's masks to their faces once, whether or not the skin map
+// already held its ellipse.
+TEST(KYBodySessionRandomFaceEdits, LightingContrastSavedAndReopened)
 {
     const Photograph photo = astronaut();
     REQUIRE_PHOTOGRAPH(photo);
