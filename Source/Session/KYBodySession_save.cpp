@@ -375,7 +375,10 @@ bool KYBodySession::print_to(QPagedPaintDevice* device)
     if (!device || !manipulator)
         return false;
     VWaitCursor busy(true);
-    std::unique_ptr<ZGeneralPixelMap> rendered(manipulator->render_full_resolution_image());
+    // As an export renders: the picture the sections draw from is given back
+    // without the adjustments the full render bakes into it.
+    std::unique_ptr<ZGeneralPixelMap> rendered(KYBodyImageExporter::render_keeping_retextured(
+        project ? project->inq_image_data() : nullptr, manipulator));
     if (!rendered || rendered->inq_width() <= 0 || rendered->inq_height() <= 0)
         return false;
     ZGeneralPixelMap eight(*rendered, zpf_bgra8);

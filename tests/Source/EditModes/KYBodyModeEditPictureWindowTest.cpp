@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPdfWriter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -420,9 +421,9 @@ print(int(d.max()), int((d > 0).sum()))
     EXPECT_EQ(r.out, "0 0\n");
 }
 
-// An export from the open section leaves the canvas as it was: the picture
-// it redraws afterwards shows sepia once, as before the export, and not a
-// second time over the exported render's sepia (the render leaves the
+// An export or a print from the open section leaves the canvas as it was:
+// the picture it redraws afterwards shows sepia once, as before, and not a
+// second time over the full render's sepia (the render leaves the
 // adjustments in the picture the section draws its own over).
 TEST(KYBodyModeEditPictureWindow, TheCanvasAfterAnExportShowsTheAdjustmentsOnce)
 {
@@ -446,6 +447,14 @@ TEST(KYBodyModeEditPictureWindow, TheCanvasAfterAnExportShowsTheAdjustmentsOnce)
         SCOPED_TRACE(name);
         ASSERT_TRUE(w.items->main->inq_session()->export_image_as(QUrl::fromLocalFile(dir.filePath(name)).toString(),
                                                                   90, true));
+        const QImage after = w.grab_right();
+        EXPECT_EQ(editmodestest::changed_pixels(sepia, after, QRect(0, 0, 400, 300)), 0);
+        EXPECT_TRUE(after == sepia);
+    }
+    {
+        SCOPED_TRACE("printed");
+        QPdfWriter pdf(dir.filePath("printed.pdf"));
+        ASSERT_TRUE(w.items->main->inq_session()->print_to(&pdf));
         const QImage after = w.grab_right();
         EXPECT_EQ(editmodestest::changed_pixels(sepia, after, QRect(0, 0, 400, 300)), 0);
         EXPECT_TRUE(after == sepia);
