@@ -50,6 +50,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/HLXVisionLib/Warping/WarpConstraintTestSupport.h"
 #include "tests/Source/Session/SessionTestSupport.h"
+#include "tests/Source/Session/RandomEditRunsSupport.h"
 #include "tests/TestSupport.h"
 
 #include <QMouseEvent>
@@ -892,58 +893,12 @@ public:
     static constexpr int render_tolerance = 2;
 };
 
-// A sequence that fails, cut down by removing single actions while it still
-// fails (each try plays on a fresh controller).
-// What kind of promise a fault broke: its text after the action, up to
-// the first number.
-std::string kind_of_fault(const std::string& fault)
-{
-    const size_t at = fault.find("}}: ");
-    std::string rest = at == std::string::npos ? fault : fault.substr(at + 4);
-    const size_t digit = rest.find_first_of("0123456789");
-    return rest.substr(0, digit);
-}
-
-// A sequence that fails, cut down by removing single actions while it still
-// fails in the same way (each try plays on a fresh controller).
-std::vector<Action> shrink(const Photograph& photo, std::vector<Action> actions, const std::string& kind)
-{
-    bool cut = true;
-    while (cut) {
-        cut = false;
-        for (size_t i = actions.size(); i-- > 0;) {
-            std::vector<Action> shorter = actions;
-            shorter.erase(shorter.begin() + static_cast<long>(i));
-            EditRun r(photo);
-            const std::string f = r.play(shorter);
-            if (!f.empty() && kind_of_fault(f) == kind) {
-                actions = shorter;
-                cut = true;
-            }
-        }
-    }
-    return actions;
-}
-
+// Plays a seed's run; a fault is reported (and shrunk under KY_SHRINK=1).
 void play_seed(const Photograph& photo, unsigned int seed, int length, bool reopening)
 {
     KYTEST_REQUIRE(!photo.path.empty() && !cv::imread(photo.path).empty(),
                    std::string(photo.name) + " is missing (scikit-image's and OpenCV's sample data)");
-    const std::vector<Action> actions = random_actions(seed, length, reopening);
-    std::string fault;
-    {
-        EditRun r(photo);
-        fault = r.play(actions);
-    }
-    if (fault.empty())
-        return;
-    std::string shrunk = "(not shrunk; KY_SHRINK=1 shrinks it)";
-    if (std::getenv("KY_SHRINK")) {
-        const std::vector<Action> s = shrink(photo, actions, kind_of_fault(fault));
-        EditRun r(photo);
-        shrunk = r.play(s) + "\n" + describe(s);
-    }
-    ADD_FAILURE() << photo.name << " seed " << seed << ": " << fault << "\nshortest:\n" << shrunk;
+    randomeditstest::play_and_report<EditRun>(photo, seed, random_actions(seed, length, reopening));
 }
 
 }  // namespace

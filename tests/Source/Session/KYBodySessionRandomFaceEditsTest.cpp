@@ -45,6 +45,7 @@
 #include "tests/HLXVisionLib/ExternalTools.h"
 #include "tests/Source/EditModes/FaceFinderSceneSupport.h"
 #include "tests/Source/Session/SessionTestSupport.h"
+#include "tests/Source/Session/RandomEditRunsSupport.h"
 #include "tests/TestSupport.h"
 
 #include <QMouseEvent>
@@ -420,7 +421,7 @@ struct Scene : facescenetest::RetouchScene
             ADD_FAILURE() << "the face editor holds no face";
             return false;
         }
-        QTest::qWaitFor([this] { return !items->views()->inq_view_rect_changing(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !items->views()->inq_view_rect_changing(); }, 5000);
         items->views()->set_to_picture();
         items->left->inq_canvas()->animate_transform_end();
         items->right->inq_canvas()->animate_transform_end();
@@ -870,37 +871,6 @@ private:
     }
 };
 
-// What kind of promise a fault broke: its text after the action, up to the
-// first number.
-std::string kind_of_fault(const std::string& fault)
-{
-    const size_t at = fault.find("}}: ");
-    std::string rest = at == std::string::npos ? fault : fault.substr(at + 4);
-    const size_t digit = rest.find_first_of("0123456789");
-    return rest.substr(0, digit);
-}
-
-// A sequence that fails, cut down by removing single actions while it still
-// fails in the same way (each try plays on a fresh controller).
-std::vector<Action> shrink(const Photograph& photo, std::vector<Action> actions, const std::string& kind)
-{
-    bool cut = true;
-    while (cut) {
-        cut = false;
-        for (size_t i = actions.size(); i-- > 0;) {
-            std::vector<Action> shorter = actions;
-            shorter.erase(shorter.begin() + static_cast<long>(i));
-            EditRun r(photo);
-            const std::string f = r.play(shorter);
-            if (!f.empty() && kind_of_fault(f) == kind) {
-                actions = shorter;
-                cut = true;
-            }
-        }
-    }
-    return actions;
-}
-
 bool photograph_present(const Photograph& photo)
 {
     return !photo.path.empty() && !cv::imread(photo.path).empty();
@@ -908,21 +878,7 @@ bool photograph_present(const Photograph& photo)
 
 void play_seed(const Photograph& photo, unsigned int seed, int length, bool reopening)
 {
-    const std::vector<Action> actions = random_actions(seed, length, reopening);
-    std::string fault;
-    {
-        EditRun r(photo);
-        fault = r.play(actions);
-    }
-    if (fault.empty())
-        return;
-    std::string shrunk = "(not shrunk; KY_SHRINK=1 shrinks it)";
-    if (std::getenv("KY_SHRINK")) {
-        const std::vector<Action> s = shrink(photo, actions, kind_of_fault(fault));
-        EditRun r(photo);
-        shrunk = r.play(s) + "\n" + describe(s);
-    }
-    ADD_FAILURE() << photo.name << " seed " << seed << ": " << fault << "\nshortest:\n" << shrunk;
+    randomeditstest::play_and_report<EditRun>(photo, seed, random_actions(seed, length, reopening));
 }
 
 // The named seeds, then KY_RANDOM_RUNS more from KY_RANDOM_FIRST (100
