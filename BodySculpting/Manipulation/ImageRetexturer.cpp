@@ -845,10 +845,25 @@ void ImageRetexturer::set_brushed_rect(ZGeneralPixelMap* pixels, const ZIntRect&
     if (!brushed_image)
         return;
     const ZIntVector2 corner = rect.inq_bottom_left();
-    brushed_image->copy_rect(pixels, pixels->inq_irect(), corner);
     const ZIntRect changed = clipped(ZIntRect(corner, pixels->inq_width(), pixels->inq_height()), brushed_image);
     if (changed.inq_is_empty())
         return;
+    // Pixels the layer already holds change nothing: the smoothed layer
+    // stays as it was made (smoothing it again here at full size would give
+    // other pixels than the layer's own smoothing).
+    if (pixels->inq_pixelformat() == brushed_image->inq_pixelformat()) {
+        const size_t n = static_cast<size_t>(changed.inq_width()) * brushed_image->inq_bytes_per_pixel();
+        const size_t from = static_cast<size_t>(changed.x0 - corner.x) * brushed_image->inq_bytes_per_pixel();
+        bool same = true;
+        for (int y = changed.y0; same && y < changed.y1; ++y)
+            same = std::memcmp(pixels->inq_row(y - corner.y) + from,
+                               brushed_image->inq_row(y) + static_cast<size_t>(changed.x0) *
+                                                              brushed_image->inq_bytes_per_pixel(),
+                               n) == 0;
+        if (same)
+            return;
+    }
+    brushed_image->copy_rect(pixels, pixels->inq_irect(), corner);
     brushed_mipmap->update(changed);
     update_smoothed_from_brushed(changed);
 }

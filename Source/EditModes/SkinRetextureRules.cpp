@@ -94,7 +94,12 @@ bool SkinRetextureRules::restore(ZGeneralPixelMap* image, const ZGeneralPixelMap
     }
     auto rule = [&original](auto old, int w, int x, int y, int s) {
         using T = decltype(old);
-        const double o = original.inq_row_as<T>(y)[4 * x + s];
+        const T o = original.inq_row_as<T>(y)[4 * x + s];
+        // A sample that is the original's already stays: the blend of two
+        // equal values may fall a unit of the last place short of them,
+        // which the truncation would turn into a level off.
+        if (o == old)
+            return static_cast<int>(old);
         return static_cast<int>(w / 255.0 * o + (255 - w) / 255.0 * old);
     };
     // Pixels whose weight truncated to 0 keep the old value either way.

@@ -10,7 +10,8 @@
 //     (int)((1 - S) old + S filled); then fine skin detail is added when a
 //     detail source is given.
 //   restore: where b != 0, w = (int)(b S) replaces b in the brush and the
-//     pixel becomes (int)(w / 255 original + (255 - w) / 255 old).
+//     pixel becomes (int)(w / 255 original + (255 - w) / 255 old); a sample
+//     equal to the original's stays as it is.
 //   dodge: where b != 0, a = 0.2 S b / 255 and the pixel becomes
 //     clamp(S 0.2 F b / 255 + (1 - a) old, 0, F), truncated.
 //   burn: where b != 0, the pixel becomes (int)(old (1 - S 0.08 b / 255)).

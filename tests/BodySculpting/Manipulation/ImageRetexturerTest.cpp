@@ -929,6 +929,39 @@ TEST_F(ImageRetexturerTest, KeptSmoothedPartsPutBackGiveTheLayerOfBefore)
     }
 }
 
+// A brush edit that writes back the pixels the layer holds (a restore
+// over skin no brush had changed) changes nothing: the smoothed layer, made
+// at half size, and its mip-map stay byte for byte, where smoothing that
+// part again at full size would not give them back. One changed sample in
+// the same rectangle smooths it again.
+TEST_F(ImageRetexturerTest, PixelsTheLayerHoldsAlreadyLeaveTheSmoothedLayer)
+{
+    for (const bool deep : {false, true}) {
+        auto project = noise_project(120, 90, deep, 23, dir);
+        auto r = retexturer(project.get());
+        const int W = r->inq_p_brushed_image()->inq_width(), H = r->inq_p_brushed_image()->inq_height();
+        const ZIntRect rects[] = {ZIntRect(ZIntVector2(20, 30), 12, 9), ZIntRect(ZIntVector2(W - 6, H - 4), 6, 4)};
+        for (const ZIntRect& rect : rects) {
+            SCOPED_TRACE(testing::Message() << (deep ? "16-bit " : "8-bit ") << rect.x0 << ", " << rect.y0);
+            const ZGeneralPixelMap brushed(*r->inq_p_brushed_image());
+            const ZGeneralPixelMap layer(*r->inq_p_smoothed_image());
+            const ZGeneralPixelMap half(*r->inq_p_smoothed_mipmap()->inq_pixmap(1));
+            ZGeneralPixelMap same(brushed, rect);
+            r->set_brushed_rect(&same, rect);
+            EXPECT_TRUE(same_bytes(r->inq_p_brushed_image(), &brushed));
+            EXPECT_TRUE(same_bytes(r->inq_p_smoothed_image(), &layer));
+            EXPECT_TRUE(same_bytes(r->inq_p_smoothed_mipmap()->inq_pixmap(1), &half));
+
+            ZGeneralPixelMap other(brushed, rect);
+            other.inq_pixel(3, 2)[1] ^= 0x55;
+            r->set_brushed_rect(&other, rect);
+            EXPECT_FALSE(same_bytes(r->inq_p_brushed_image(), &brushed));
+            EXPECT_FALSE(same_bytes(r->inq_p_smoothed_image(), &layer));
+            r->init(true);
+        }
+    }
+}
+
 // The layer check is zlib's CRC-32 of the packed rows in one pass, for
 // maps of more rows than the bands it is worked out in and of fewer, at
 // any thread count; one changed byte changes it.

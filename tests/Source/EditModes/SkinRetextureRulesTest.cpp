@@ -102,6 +102,34 @@ TEST(SkinRetextureRules, RestoreAtFullStrengthGivesTheOriginalAndKeepsUnbrushedP
     EXPECT_EQ(brush.inq_row(3)[4], 255);
 }
 
+// Restoring skin that is the original's already gives it back unchanged at
+// every strength and brush value; the plain blend of two equal samples,
+// truncated, takes some of them a level down (at 8 bits, 3184 of the 65280
+// pairs of weight 1 to 255 and value 0 to 255).
+TEST(SkinRetextureRules, RestoreOverTheOriginalKeepsEverySample)
+{
+    for (zpixelformat_t format : {zpf_bgra8, zpf_bgra16}) {
+        const int w = 256, h = 8;
+        ZGeneralPixelMap original(w, h, format);
+        random_image(&original, 90);
+        if (format == zpf_bgra8)  // every value in every colour sample
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int s = 0; s < 3; ++s)
+                        original.inq_row(y)[4 * x + s] = static_cast<unsigned char>(x);
+        for (double strength : {1.0, 0.83, 0.5, 0.29, 0.07}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " strength " << strength);
+            ZGeneralPixelMap brush(w, h, zpf_y8);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    brush.inq_row(y)[x] = static_cast<unsigned char>(1 + (x * 7 + y * 31) % 255);
+            ZGeneralPixelMap image(original);
+            ASSERT_TRUE(SkinRetextureRules::restore(&image, original, &brush, strength));
+            EXPECT_EQ(imagingtest::bytes_of(image), imagingtest::bytes_of(original));
+        }
+    }
+}
+
 TEST(SkinRetextureRules, DodgeStaysWithinFullScaleAndBurnAboveZero)
 {
     for (zpixelformat_t format : {zpf_bgra8, zpf_bgra16}) {

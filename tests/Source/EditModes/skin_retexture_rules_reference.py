@@ -34,6 +34,8 @@ def main():
         b = np.where(hit, wgt, b)
         wf = wgt[:, :, None].astype(np.float64)
         res = np.trunc(wf / 255.0 * orig + (255 - wf) / 255.0 * old)
+        # A sample that already is the original's is kept as it is.
+        res = np.where(orig == old, old, res)
     elif tool == 6:
         bf = b[:, :, None].astype(np.float64)
         a = 0.2 * s * bf / 255

@@ -1071,3 +1071,22 @@ TEST(KYBodySessionRandomEdits, DISABLED_ASliderUndoneAfterARigidStroke)
           {Kind::undo_redo_all, 0, {}, {}}}},
     });
 }
+
+// A smoothing stroke, then a restore stroke beside it over skin no brush had
+// changed, then the project saved and reopened: the reopened render is the
+// saved one. The restore rule used to take untouched samples one level down
+// where its blend fell a unit of the last place short of them, and the
+// stroke smoothed its rectangle again at full size; so the brushed layer no
+// longer matched its smoothing record, the opener smoothed anew at half
+// size, and where the smoothing stroke gave the skin weight the picture came
+// back otherwise (71 samples, by up to 7 levels; seed 129 of the runs by
+// hand ended here, 98 samples by up to 6).
+TEST(KYBodySessionRandomEdits, ARestoreBesideASmoothingStrokeSavedAndReopened)
+{
+    play_cases({
+        {"smooth skin, restore, saved and reopened",
+         {{Kind::skin_stroke, 510, {0.29}, {{0.65, 0.6}, {0.66, 0.57}, {0.65, 0.53}}},
+          {Kind::skin_stroke, 337, {0.15, 0.61, 0.52}, {{0.76, 0.51}, {0.75, 0.54}, {0.71, 0.51}}},
+          {Kind::reopen, 608, {0.34, 0.44}, {{0.2, 0.72}, {0.17, 0.76}, {0.2, 0.75}, {0.18, 0.78}}}}},
+    });
+}
