@@ -166,7 +166,8 @@ public:
 
     // --- Brushing ---------------------------------------------------------------
     // The whole of pixels into the brushed layer at rect's corner (cut to
-    // the layer), then the mip-map and the smoothed layer over rect.
+    // the layer), then the mip-map and the smoothed layer over rect; nothing
+    // at all when the layer holds those pixels already.
     void set_brushed_rect(ZGeneralPixelMap* pixels, const ZIntRect& rect);
     // rect in photograph coordinates; the image 8-bit.
     void set_brushed_rect(const HLXVisionLib::VImage& image, const HLXVisionLib::VRect& rect);
