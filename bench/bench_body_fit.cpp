@@ -191,6 +191,17 @@ struct Prepared {
     std::unique_ptr<BodyModelProject> project;
 };
 
+// The project over out's picture, its picture for the networks, and the
+// face from the forehead and chin marked on the picture.
+void set_up_project(const VPoint2D& forehead, const VPoint2D& chin, Prepared* out)
+{
+    out->project = std::make_unique<BodyModelProject>(out->picture);
+    out->vision = out->project->inq_image_data()->inq_image_for_vision();
+    out->factor = out->project->inq_image_data()->inq_scale_factor_vision_to_original();
+    const VPoint2D f = forehead / out->factor, c = chin / out->factor;
+    out->face.set_by_top_bottom_centers(f, c, f.inq_dist(c));
+}
+
 bool prepare(int index, Prepared* out, benchmark::State& state)
 {
     if (index >= int(photos().size()) || !KeypointHeatmapComputer::inq_installed(VString(data_folder().c_str()))) {
@@ -209,11 +220,7 @@ bool prepare(int index, Prepared* out, benchmark::State& state)
         state.SkipWithError("the sample picture cannot be read");
         return false;
     }
-    out->project = std::make_unique<BodyModelProject>(out->picture);
-    out->vision = out->project->inq_image_data()->inq_image_for_vision();
-    out->factor = out->project->inq_image_data()->inq_scale_factor_vision_to_original();
-    const VPoint2D f = photo.forehead / out->factor, c = photo.chin / out->factor;
-    out->face.set_by_top_bottom_centers(f, c, f.inq_dist(c));
+    set_up_project(photo.forehead, photo.chin, out);
     return true;
 }
 
@@ -333,13 +340,9 @@ bool prepare_markup(int index, Prepared* out, benchmark::State& state)
     cv::resize(out->picture.to_cv_mat_uchar(false), big, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
     const double sx = 4000.0 / out->picture.inq_no_cols(), sy = 3000.0 / out->picture.inq_no_rows();
     out->picture = VImage(big, false);
-    out->project = std::make_unique<BodyModelProject>(out->picture);
-    out->vision = out->project->inq_image_data()->inq_image_for_vision();
-    out->factor = out->project->inq_image_data()->inq_scale_factor_vision_to_original();
     const Photo& photo = photos()[0];
-    const VPoint2D f = VPoint2D(photo.forehead.x * sx, photo.forehead.y * sy) / out->factor;
-    const VPoint2D c = VPoint2D(photo.chin.x * sx, photo.chin.y * sy) / out->factor;
-    out->face.set_by_top_bottom_centers(f, c, f.inq_dist(c));
+    set_up_project(VPoint2D(photo.forehead.x * sx, photo.forehead.y * sy),
+                   VPoint2D(photo.chin.x * sx, photo.chin.y * sy), out);
     return true;
 }
 
@@ -372,12 +375,10 @@ void markup_once(BodyModelEstimator& estimator, Prepared& p)
     benchmark::DoNotOptimize(estimator.fit_curves_to_photograph(p.project.get()));
 }
 
-// The whole automatic markup of the photograph's person.
-void BM_MarkupOnPhotograph(benchmark::State& state)
+// The markup of p's person timed on one core (range 1 = 1) or all (0), the
+// estimator forgetting the photograph before each run.
+void time_markup(benchmark::State& state, Prepared& p)
 {
-    Prepared p;
-    if (!prepare_markup(int(state.range(0)), &p, state))
-        return;
     const Cores cores(state.range(1));
     const std::unique_ptr<BodyModelEstimator> estimator = markup_estimator();
     estimator->run_on_blank_image();
@@ -385,6 +386,15 @@ void BM_MarkupOnPhotograph(benchmark::State& state)
         estimator->forget_photograph();
         markup_once(*estimator, p);
     }
+}
+
+// The whole automatic markup of the photograph's person.
+void BM_MarkupOnPhotograph(benchmark::State& state)
+{
+    Prepared p;
+    if (!prepare_markup(int(state.range(0)), &p, state))
+        return;
+    time_markup(state, p);
 }
 BENCHMARK(BM_MarkupOnPhotograph)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
@@ -485,18 +495,8 @@ void BM_MarkupOfOneBehindAnother(benchmark::State& state)
     ZDataPath::set_app_folder_path(ZFileLocation(QString::fromStdString(data_folder()), true));
     Prepared p;
     p.picture = three_layers(VImage(VString(path.c_str())));
-    p.project = std::make_unique<BodyModelProject>(p.picture);
-    p.vision = p.project->inq_image_data()->inq_image_for_vision();
-    p.factor = p.project->inq_image_data()->inq_scale_factor_vision_to_original();
-    const VPoint2D f = forehead / p.factor, c = chin / p.factor;
-    p.face.set_by_top_bottom_centers(f, c, f.inq_dist(c));
-    const Cores cores(state.range(1));
-    const std::unique_ptr<BodyModelEstimator> estimator = markup_estimator();
-    estimator->run_on_blank_image();
-    for (auto _ : state) {
-        estimator->forget_photograph();
-        markup_once(*estimator, p);
-    }
+    set_up_project(forehead, chin, &p);
+    time_markup(state, p);
 }
 BENCHMARK(BM_MarkupOfOneBehindAnother)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
